@@ -1,0 +1,91 @@
+#pragma once
+
+#include "display/Colour.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+#include <array>
+#include <cstdint>
+#include <string>
+
+class Input;
+
+constexpr int LabelCount = 24;
+
+// The single screen object. Owns the 320x240x16 video surface, the off-screen canvas in the
+// logical orientation chosen by Rotate, the background picture, the two fonts, and the settings
+// values and labels that every screen draws with. All drawing goes to the canvas; nothing becomes
+// visible until present() copies it to the screen, turned as Rotate asks.
+class Display {
+public:
+    explicit Display(Input& input);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // Drawing, all on the canvas.
+    void clear();
+    void fillRect(int x, int y, int w, int h, const Colour& colour);
+    void fillRoundRect(int x, int y, int w, int h, int radius, const Colour& colour);
+    int textWidth(const std::string& text, TTF_Font* font);
+    void drawText(int x, int y, const std::string& text, TTF_Font* font);
+    void drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font);
+    void present();
+    void showPleaseWait();
+
+    // Settings: the configuration file and the language file.
+    void loadSettings();
+    void storeSetting(const std::string& key, const std::string& value);
+
+    // Every setting, binding, label and the text direction back to the built-in defaults.
+    void resetSettings();
+    // Rebuilds the canvas and reopens the fonts from the settings, after every settings load.
+    void refreshResources();
+
+    SDL_Surface* screen = nullptr;
+    SDL_Surface* canvas = nullptr;
+    SDL_Surface* background = nullptr;
+    Input& input;
+    int32_t logicalWidth = 320;
+    int32_t logicalHeight = 240;
+
+    // Settings, named after their configuration keys.
+    std::string MainFont;
+    int32_t MainFontSize = 0;
+    int32_t MainFontBold = 0;
+    std::string MenuFont;
+    int32_t MenuFontSize = 0;
+    int32_t MenuFontBold = 0;
+    Colour MainFG;
+    Colour MainBG;
+    Colour StatBarBG;
+    Colour MenuHiBG;
+    int32_t Rotate = 0;
+    std::string CurrentFile;
+    std::string DocBase;
+    std::string AudioBase;
+    std::string Background;
+    int32_t JustifyText = 0;
+    int32_t FixGutenburg = 0;
+    int32_t ScrollBarPos = 0;
+    int32_t ConvertExtended = 0;
+    std::string Language;
+    std::array<std::string, LabelCount> labels;
+    int32_t rightToLeft = 0;
+
+    int32_t mainLineHeight = 0;
+    int32_t menuLineHeight = 0;
+    int32_t linesPerPage = 0;
+    TTF_Font* mainFont = nullptr;
+    TTF_Font* menuFont = nullptr;
+
+    // Counts the resource refreshes; anything that caches layout measured with the fonts or the
+    // logical size compares it to know when to forget what it measured.
+    uint32_t layoutGeneration = 0;
+
+private:
+    TTF_Font* openFontWithFallback(const std::string& file, int size, int bold, const char* role);
+};
+
+// The configuration file, relative to the working folder.
+constexpr const char* ConfigFileName = "lumora.cfg";

@@ -1,0 +1,224 @@
+#include "display/Display.h"
+
+#include <algorithm>
+#include <cstdint>
+
+static Uint32 mapColour(SDL_Surface* surface, const Colour& colour)
+{
+    return SDL_MapRGB(surface->format, static_cast<Uint8>(colour.red), static_cast<Uint8>(colour.green),
+        static_cast<Uint8>(colour.blue));
+}
+
+static SDL_Rect rect16(int x, int y, int w, int h)
+{
+    SDL_Rect rect;
+    rect.x = static_cast<Sint16>(x);
+    rect.y = static_cast<Sint16>(y);
+    rect.w = static_cast<Uint16>(w);
+    rect.h = static_cast<Uint16>(h);
+    return rect;
+}
+
+void Display::clear()
+{
+    if (!canvas)
+        return;
+    SDL_FillRect(canvas, nullptr, mapColour(canvas, MainBG));
+    if (background) {
+        SDL_Rect at = rect16(0, 0, 0, 0);
+        SDL_BlitSurface(background, nullptr, canvas, &at);
+    }
+}
+
+void Display::fillRect(int x, int y, int w, int h, const Colour& colour)
+{
+    if (!canvas)
+        return;
+    SDL_Rect rect = rect16(x, y, w, h);
+    if (rect.w == 0 || rect.h == 0)
+        return;
+    SDL_FillRect(canvas, &rect, mapColour(canvas, colour));
+}
+
+namespace {
+
+// Writes horizontal runs of one colour straight into the locked canvas, dropping every pixel that
+// lies outside it.
+struct SpanWriter {
+    Uint32* pixels;
+    long stride;
+    long width;
+    long height;
+    Uint32 value;
+
+    void fill(long row, long from, long to) const
+    {
+        if (row < 0 || row >= height)
+            return;
+        from = std::max(from, 0L);
+        to = std::min(to, width - 1);
+        if (from > to)
+            return;
+        std::fill(pixels + row * stride + from, pixels + row * stride + to + 1, value);
+    }
+};
+
+}
+
+// A filled rectangle with corners rounded by the midpoint circle method.
+void Display::fillRoundRect(int x, int y, int w, int h, int radius, const Colour& colour)
+{
+    if (!canvas)
+        return;
+    if (SDL_LockSurface(canvas) < 0)
+        return;
+    SpanWriter writer { static_cast<Uint32*>(canvas->pixels), canvas->pitch / canvas->format->BytesPerPixel,
+        canvas->w, canvas->h, mapColour(canvas, colour) };
+
+    long hw = w / 2;
+    long hh = h / 2;
+    long cx = static_cast<long>(x) + hw;
+    long cy = static_cast<long>(y) + hh;
+    long a = hh - radius;
+    long b = hw - radius;
+    long top = cy - a;
+    long bottom = cy + a;
+    long left = cx - b;
+    long right = cx + b;
+
+    if (top <= bottom)
+        for (long row = top; row <= bottom; ++row)
+            writer.fill(row, left - radius, right + radius);
+
+    long n = static_cast<long>(radius / 1.4142135623730951);
+    if (n >= 0) {
+        long px = radius;
+        long d = -radius;
+        for (long i = 0; i <= n; ++i) {
+            d = d + 2 * i + 1;
+            if (d >= 0) {
+                px = px - 1;
+                d = d - 2 * px;
+            }
+            if (left - i <= right + i) {
+                writer.fill(top - px, left - i, right + i);
+                writer.fill(bottom + px, left - i, right + i);
+            }
+            if (left - px <= right + px) {
+                writer.fill(top - i, left - px, right + px);
+                writer.fill(bottom + i, left - px, right + px);
+            }
+        }
+    }
+    SDL_UnlockSurface(canvas);
+}
+
+int Display::textWidth(const std::string& text, TTF_Font* font)
+{
+    if (!font || text.empty())
+        return 0;
+    int w = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, nullptr) < 0)
+        return 0;
+    return w;
+}
+
+static SDL_Surface* renderText(const std::string& text, TTF_Font* font, const Colour& colour)
+{
+    if (!font || text.empty())
+        return nullptr;
+    SDL_Color fg;
+    fg.r = static_cast<Uint8>(colour.red);
+    fg.g = static_cast<Uint8>(colour.green);
+    fg.b = static_cast<Uint8>(colour.blue);
+    fg.unused = 0;
+    return TTF_RenderUTF8_Blended(font, text.c_str(), fg);
+}
+
+void Display::drawText(int x, int y, const std::string& text, TTF_Font* font)
+{
+    if (!canvas)
+        return;
+    SDL_Surface* rendered = renderText(text, font, MainFG);
+    if (!rendered)
+        return;
+    SDL_Rect at = rect16(x, y, 0, 0);
+    SDL_BlitSurface(rendered, nullptr, canvas, &at);
+    SDL_FreeSurface(rendered);
+}
+
+void Display::drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font)
+{
+    if (!canvas)
+        return;
+    SDL_Surface* rendered = renderText(text, font, MainFG);
+    if (!rendered)
+        return;
+    SDL_Rect clip = rect16(x, y, w, h);
+    SDL_SetClipRect(canvas, &clip);
+    SDL_Rect at = rect16(x, y, 0, 0);
+    SDL_BlitSurface(rendered, nullptr, canvas, &at);
+    SDL_SetClipRect(canvas, nullptr);
+    SDL_FreeSurface(rendered);
+}
+
+// Copies the canvas to the screen, turned as Rotate asks, and flips it.
+void Display::present()
+{
+    if (!canvas || !screen)
+        return;
+    const int W = canvas->w;
+    const int H = canvas->h;
+    if (Rotate == 0) {
+        SDL_BlitSurface(canvas, nullptr, screen, nullptr);
+    } else if (Rotate == 90 || Rotate == 180 || Rotate == 270) {
+        const bool quarter = Rotate != 180;
+        SDL_Surface* temp = SDL_CreateRGBSurface(SDL_SWSURFACE, quarter ? H : W, quarter ? W : H, 32, 0, 0, 0, 0);
+        if (temp) {
+            SDL_LockSurface(canvas);
+            SDL_LockSurface(temp);
+            const Uint32* source = static_cast<const Uint32*>(canvas->pixels);
+            const long sourceStride = canvas->pitch / 4;
+            Uint32* target = static_cast<Uint32*>(temp->pixels);
+            const long targetStride = temp->pitch / 4;
+            if (Rotate == 180) {
+                for (int y = 0; y < H; ++y) {
+                    const Uint32* from = source + (H - 1 - y) * sourceStride;
+                    Uint32* to = target + y * targetStride;
+                    for (int x = 0; x < W; ++x)
+                        to[x] = from[W - 1 - x];
+                }
+            } else if (Rotate == 90) {
+                // temp(x, y) = canvas(W - 1 - y, x): the canvas's top edge lands on the left.
+                for (int y = 0; y < W; ++y) {
+                    Uint32* to = target + y * targetStride;
+                    const long column = W - 1 - y;
+                    for (int x = 0; x < H; ++x)
+                        to[x] = source[x * sourceStride + column];
+                }
+            } else {
+                // temp(x, y) = canvas(y, H - 1 - x): the canvas's top edge lands on the right.
+                for (int y = 0; y < W; ++y) {
+                    Uint32* to = target + y * targetStride;
+                    for (int x = 0; x < H; ++x)
+                        to[x] = source[(H - 1 - x) * sourceStride + y];
+                }
+            }
+            SDL_UnlockSurface(temp);
+            SDL_UnlockSurface(canvas);
+            SDL_BlitSurface(temp, nullptr, screen, nullptr);
+            SDL_FreeSurface(temp);
+        }
+    }
+    SDL_Flip(screen);
+}
+
+void Display::showPleaseWait()
+{
+    const int W = logicalWidth;
+    const int H = logicalHeight;
+    clear();
+    fillRoundRect(W / 2 - 40, H / 2 - menuLineHeight, 80, 3 * menuLineHeight, 3, StatBarBG);
+    drawText(W / 2 - 36, H / 2 - menuLineHeight / 2, labels[20] + "...", menuFont);
+    present();
+}

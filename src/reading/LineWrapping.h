@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Number of UTF-8 characters in the text.
+unsigned countCharacters(const std::string& text);
+
+// The word with its UTF-8 characters in reverse order.
+std::string reverseCharacters(const std::string& word);
+
+// Cuts one logical line (or a part of one) into pieces that fit the text width in the reading
+// font. Each piece is followed in the line by one byte that is not shown.
+std::vector<std::string> wrapLine(const std::string& text);
+
+// The words of a right-to-left row in display order.
+std::string reorderRightToLeft(const std::string& piece);
+
+// Draws one row at (x, y): left-aligned, right-aligned for right-to-left text, or justified.
+enum class Justify { No, Yes };
+void drawTextLine(const std::string& piece, int x, int y, Justify justify);

@@ -1,0 +1,28 @@
+#include "reading/DocumentLoading.h"
+#include "reading/ReaderView.h"
+#include "shell/DocumentSelection.h"
+#include "shell/Globals.h"
+
+void runMainLoop()
+{
+    enum class Step { Open, Read, Select };
+    Step step = display.CurrentFile.empty() ? Step::Select : Step::Open;
+    for (;;) {
+        switch (step) {
+        case Step::Open:
+            step = fileExists(display.CurrentFile) ? Step::Read : Step::Select;
+            break;
+        case Step::Read:
+            if (ReaderView::run() == -1)
+                return;
+            step = display.CurrentFile.empty() ? Step::Select : Step::Open;
+            break;
+        case Step::Select:
+            if (selectDocument() == 0)
+                return;
+            // A document just chosen is read without testing it again.
+            step = Step::Read;
+            break;
+        }
+    }
+}

@@ -1,0 +1,18 @@
+// Lumora: a full-screen plain-text reader for a small handheld.
+
+#include "shell/DocumentSelection.h"
+#include "shell/Globals.h"
+
+#include <SDL/SDL.h>
+
+int main(int, char**)
+{
+    // The font library and the media layer are shut down after the global objects are gone
+    // (see Globals.cpp), so nothing needs registering here.
+    display.loadSettings();
+    SDL_ShowCursor(0);
+    input.openJoystick();
+    audioPlayer.scanFolder(display.AudioBase);
+    runMainLoop();
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "TestSupport.h"
+
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+const char* const VeraFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+const char* const SansFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const DejaVuFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string sourceDir()
+{
+    const char* dir = getenv("LUMORA_SOURCE_DIR");
+    return dir ? dir : LUMORA_SOURCE_DIR_DEFAULT;
+}
+
+static std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string shippedConfig()
+{
+    return readWhole(sourceDir() + "/runtime/lumora.cfg");
+}
+
+TempWorkspace::TempWorkspace()
+{
+    char pattern[] = "/tmp/lumora-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    if (!made)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = made;
+    m_oldWorkingDir = fs::current_path().string();
+    fs::create_symlink(VeraFontPath, m_path + "/Vera.ttf");
+    fs::create_symlink(SansFontPath, m_path + "/arial.ttf");
+    fs::current_path(m_path);
+}
+
+TempWorkspace::~TempWorkspace()
+{
+    std::error_code ignored;
+    fs::current_path(m_oldWorkingDir, ignored);
+    fs::remove_all(m_path, ignored);
+}
+
+std::string TempWorkspace::write(const std::string& relativePath, const std::string& content)
+{
+    fs::path full = fs::path(m_path) / relativePath;
+    if (full.has_parent_path())
+        fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << content;
+    return relativePath;
+}
+
+std::string TempWorkspace::read(const std::string& relativePath) const
+{
+    return readWhole(m_path + "/" + relativePath);
+}
+
+bool TempWorkspace::exists(const std::string& relativePath) const
+{
+    return fs::exists(fs::path(m_path) / relativePath);
+}
+
+void TempWorkspace::makeFolder(const std::string& relativePath)
+{
+    fs::create_directories(fs::path(m_path) / relativePath);
+}
+
+void TempWorkspace::loadConfig(const std::string& configText)
+{
+    write("lumora.cfg", configText);
+    display.loadSettings();
+}
+
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw std::runtime_error("cannot create " + path);
+    for (const auto& [name, content] : members) {
+        zip_fileinfo info {};
+        zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+            Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+SDLKey keyForButton(ButtonCode code)
+{
+    switch (code) {
+    case 0: return SDLK_UP;
+    case 2: return SDLK_LEFT;
+    case 4: return SDLK_DOWN;
+    case 6: return SDLK_RIGHT;
+    case 8: return SDLK_RETURN;
+    case 9: return SDLK_ESCAPE;
+    case 12: return SDLK_LCTRL;
+    case 13: return SDLK_LALT;
+    case 14: return SDLK_LSHIFT;
+    case 15: return SDLK_SPACE;
+    case 16: return SDLK_TAB;
+    case 17: return SDLK_BACKSPACE;
+    default: return SDLK_UNKNOWN;
+    }
+}
+
+ScriptedButtons::ScriptedButtons()
+    : m_keys(SDLK_LAST, 0)
+{
+    input.releaseAll();
+    input.setKeyStateSource([this] { return nextState(); });
+    input.setTickSource([this] { return m_now; });
+}
+
+ScriptedButtons::~ScriptedButtons()
+{
+    input.setKeyStateSource({});
+    input.setTickSource({});
+    input.releaseAll();
+}
+
+ScriptedButtons& ScriptedButtons::hold(std::vector<ButtonCode> codes, uint32_t advanceMs)
+{
+    Step step;
+    step.codes = std::move(codes);
+    step.advanceMs = advanceMs;
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+ScriptedButtons& ScriptedButtons::tap(Action action)
+{
+    const ButtonPair& pair = input.binding(action).pairs[0];
+    std::vector<ButtonCode> codes { pair.first };
+    if (pair.second != NoButton)
+        codes.push_back(pair.second);
+    return tapCodes(codes);
+}
+
+ScriptedButtons& ScriptedButtons::tapCodes(std::vector<ButtonCode> codes)
+{
+    hold(std::move(codes));
+    return idle();
+}
+
+ScriptedButtons& ScriptedButtons::idle(int polls, uint32_t advanceMs)
+{
+    for (int i = 0; i < polls; ++i)
+        hold({}, advanceMs);
+    return *this;
+}
+
+ScriptedButtons& ScriptedButtons::then(std::function<void()> check)
+{
+    Step step;
+    step.check = std::move(check);
+    step.isCheck = true;
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+const Uint8* ScriptedButtons::nextState()
+{
+    while (m_next < m_steps.size() && m_steps[m_next].isCheck) {
+        auto check = std::move(m_steps[m_next].check);
+        ++m_next;
+        check();
+    }
+    if (m_next >= m_steps.size())
+        throw ScriptExhausted();
+    const Step& step = m_steps[m_next++];
+    ++m_polls;
+    m_now += step.advanceMs;
+    std::fill(m_keys.begin(), m_keys.end(), 0);
+    for (ButtonCode code : step.codes) {
+        SDLKey key = keyForButton(code);
+        if (key != SDLK_UNKNOWN)
+            m_keys[key] = 1;
+    }
+    return m_keys.data();
+}
+
+static Colour readPixel(SDL_Surface* surface, int x, int y)
+{
+    Colour colour;
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+        return Colour { -1, -1, -1 };
+    SDL_LockSurface(surface);
+    Uint8* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
+    Uint32 value = 0;
+    switch (surface->format->BytesPerPixel) {
+    case 4: value = reinterpret_cast<Uint32*>(row)[x]; break;
+    case 2: value = reinterpret_cast<Uint16*>(row)[x]; break;
+    default: break;
+    }
+    SDL_UnlockSurface(surface);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    colour.red = r;
+    colour.green = g;
+    colour.blue = b;
+    return colour;
+}
+
+Colour canvasPixel(int x, int y) { return readPixel(display.canvas, x, y); }
+Colour screenPixel(int x, int y) { return readPixel(display.screen, x, y); }
+
+int countCanvasPixels(int x, int y, int w, int h, const Colour& colour)
+{
+    int count = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+            if (canvasPixel(xx, yy) == colour)
+                ++count;
+    return count;
+}
+
+int countCanvasPixelsOtherThan(int x, int y, int w, int h, const Colour& colour)
+{
+    int count = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) {
+            Colour c = canvasPixel(xx, yy);
+            if (c.red >= 0 && c != colour)
+                ++count;
+        }
+    return count;
+}
+
+void saveCanvas(const std::string& path)
+{
+    SDL_SaveBMP(display.canvas, path.c_str());
+}
+
+StderrCapture::StderrCapture()
+{
+    char pattern[] = "/tmp/lumora-stderr-XXXXXX";
+    int fd = mkstemp(pattern);
+    m_path = pattern;
+    fflush(stderr);
+    m_savedFd = dup(2);
+    dup2(fd, 2);
+    close(fd);
+}
+
+StderrCapture::~StderrCapture()
+{
+    text();
+}
+
+std::string StderrCapture::text()
+{
+    if (!m_done) {
+        fflush(stderr);
+        dup2(m_savedFd, 2);
+        close(m_savedFd);
+        m_text = readWhole(m_path);
+        unlink(m_path.c_str());
+        m_done = true;
+    }
+    return m_text;
+}
+
+}

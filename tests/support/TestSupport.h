@@ -1,0 +1,127 @@
+#pragma once
+
+// Helpers shared by the tests: a temporary working folder with fonts and a configuration file,
+// scripted buttons and a controllable clock for the global Input, canvas and screen probes, and
+// ZIP archives written with minizip.
+
+#include "display/Colour.h"
+#include "input/Buttons.h"
+
+#include <SDL/SDL.h>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+extern const char* const VeraFontPath;      // Bitstream Vera Sans
+extern const char* const SansFontPath;      // Liberation Sans, metric-compatible with Arial
+extern const char* const DejaVuFontPath;    // DejaVu Sans, with Hebrew and Arabic letters
+
+// The repository's top folder (for the shipped configuration and the sample library).
+std::string sourceDir();
+// The shipped configuration file's text.
+std::string shippedConfig();
+
+// A fresh temporary folder that becomes the working folder for the lifetime of the object. It
+// holds "Vera.ttf" and "arial.ttf" (links to the Debian fonts) and, when given, a lumora.cfg.
+class TempWorkspace {
+public:
+    TempWorkspace();
+    ~TempWorkspace();
+    TempWorkspace(const TempWorkspace&) = delete;
+    TempWorkspace& operator=(const TempWorkspace&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Writes a file below the workspace (folders are created), returns its relative path.
+    std::string write(const std::string& relativePath, const std::string& content);
+    std::string read(const std::string& relativePath) const;
+    bool exists(const std::string& relativePath) const;
+    void makeFolder(const std::string& relativePath);
+    // Writes lumora.cfg and loads the settings into the global display.
+    void loadConfig(const std::string& configText);
+
+private:
+    std::string m_path;
+    std::string m_oldWorkingDir;
+};
+
+// Writes a ZIP archive with minizip's writer: members in the given order (name, content).
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
+
+// Thrown when a screen polls after its script ran out: a test fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the button script ran out") {}
+};
+
+// Drives the global Input: every Input::poll takes the next step of the script. A step holds
+// some keys down for one poll, lets time pass, and may run a check first (at that moment the
+// screen has drawn and presented whatever it shows).
+class ScriptedButtons {
+public:
+    ScriptedButtons();
+    ~ScriptedButtons();
+
+    // One poll with these button codes held (codes without a key are ignored), after advancing
+    // the clock by the given milliseconds.
+    ScriptedButtons& hold(std::vector<ButtonCode> codes, uint32_t advanceMs = 10);
+    // Presses the first pair bound to the action for one poll, then releases for one poll.
+    ScriptedButtons& tap(Action action);
+    // Presses the given codes for one poll, then releases for one poll.
+    ScriptedButtons& tapCodes(std::vector<ButtonCode> codes);
+    // Polls with nothing held.
+    ScriptedButtons& idle(int polls = 1, uint32_t advanceMs = 10);
+    // Runs a check at the next poll (before that poll's keys are read).
+    ScriptedButtons& then(std::function<void()> check);
+
+    size_t remaining() const { return m_steps.size() - m_next; }
+    uint32_t now() const { return m_now; }
+    int pollCount() const { return m_polls; }
+
+private:
+    struct Step {
+        std::vector<ButtonCode> codes;
+        uint32_t advanceMs = 0;
+        std::function<void()> check;
+        bool isCheck = false;
+    };
+    const Uint8* nextState();
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    uint32_t m_now = 1000;
+    int m_polls = 0;
+    std::vector<Uint8> m_keys;
+};
+
+// The SDL key that sets a button code, or SDLK_UNKNOWN for codes without a key.
+SDLKey keyForButton(ButtonCode code);
+
+// Canvas and screen probes.
+Colour canvasPixel(int x, int y);
+Colour screenPixel(int x, int y);
+// Number of canvas pixels in the rectangle that have exactly this colour.
+int countCanvasPixels(int x, int y, int w, int h, const Colour& colour);
+// Number of canvas pixels in the rectangle that differ from the colour.
+int countCanvasPixelsOtherThan(int x, int y, int w, int h, const Colour& colour);
+// Saves the canvas as a BMP file (for looking at a failing test).
+void saveCanvas(const std::string& path);
+
+// Captures what the code under test writes to the standard error stream.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    std::string text();
+
+private:
+    int m_savedFd = -1;
+    std::string m_path;
+    bool m_done = false;
+    std::string m_text;
+};
+
+}
