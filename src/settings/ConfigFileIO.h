@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+// Reads every line of the file, in order, without their line feeds (a final line feed gives no
+// further empty line; carriage returns are kept). Returns false, with the list empty, when the
+// file cannot be opened or read.
+bool readTextLines(const std::string& path, std::vector<std::string>& lines);
+
 // Reads every line of lumora.cfg, in order, without their line feeds (a final line feed gives no
 // further empty line). Returns false, with the list empty, when the file cannot be opened.
 bool readConfigLines(std::vector<std::string>& lines);

@@ -1,0 +1,209 @@
+#include "settings/ConfigFileIO.h"
+
+#include "display/Display.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Cuts a file's bytes into lines at every line feed; a final line feed ends the last line and
+// starts no further, empty one.
+std::vector<std::string> splitIntoLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The error line for a file that cannot be written. The first number tells a failed or bad
+// stream (always so when the write failed), the second a bad one: a stream that could not even be
+// opened is failed but not bad, one that broke while writing is both.
+enum class WriteFailure { CouldNotOpen, BrokeWhileWriting };
+
+void reportWriteFailure(WriteFailure failure)
+{
+    fprintf(stderr, "Error %d, %d\r\n", 1, failure == WriteFailure::BrokeWhileWriting ? 1 : 0);
+}
+
+// Writes every byte, going on after short writes and interruptions.
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+// The file that is really rewritten: lumora.cfg itself, or the file it links to, so that a link
+// keeps pointing at the settings instead of being replaced by a plain file.
+std::string resolveTarget(const char* name)
+{
+    struct stat linkInfo;
+    if (lstat(name, &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        char* real = realpath(name, nullptr);
+        if (real) {
+            std::string target = real;
+            free(real);
+            return target;
+        }
+    }
+    return name;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Whether an existing file may be written. The mode bits are checked as well as the access
+// rights, because the superuser is granted write access even to a file that nobody may write,
+// and a file marked read-only must keep its content for every user alike.
+bool existingFileIsWritable(const std::string& path, const struct stat& info)
+{
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// Writes the file's new content straight into it, emptying it first: used only where no
+// temporary file can be made beside it.
+bool writeInPlace(const std::string& path, const std::string& bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reportWriteFailure(WriteFailure::CouldNotOpen);
+        return false;
+    }
+    bool written = writeAll(fd, bytes);
+    bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        reportWriteFailure(WriteFailure::BrokeWhileWriting);
+        return false;
+    }
+    return true;
+}
+
+// Makes the renaming of a file in this folder survive a power cut.
+void flushFolder(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}
+
+bool readTextLines(const std::string& path, std::vector<std::string>& lines)
+{
+    lines.clear();
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    bool readFailed = ferror(file) != 0;
+    fclose(file);
+    if (readFailed)
+        return false;
+    lines = splitIntoLines(bytes);
+    return true;
+}
+
+bool readConfigLines(std::vector<std::string>& lines)
+{
+    return readTextLines(ConfigFileName, lines);
+}
+
+bool writeConfigLines(const std::vector<std::string>& lines)
+{
+    const std::string target = resolveTarget(ConfigFileName);
+    const std::string bytes = joinLines(lines);
+
+    // A file that exists must be writable by us, or it stays exactly as it is.
+    struct stat info;
+    bool exists = stat(target.c_str(), &info) == 0;
+    if (exists && !existingFileIsWritable(target, info)) {
+        reportWriteFailure(WriteFailure::CouldNotOpen);
+        return false;
+    }
+    // Anything but a plain file (a device, a pipe) cannot be replaced by renaming.
+    if (exists && !S_ISREG(info.st_mode))
+        return writeInPlace(target, bytes);
+
+    // The new content goes to a temporary file beside the old one and is renamed over it only
+    // once it is complete on the storage, so a power cut leaves either the old or the new file.
+    // A temporary file left behind by an earlier cut is simply replaced.
+    const std::string temporary = target + ".new";
+    unlink(temporary.c_str());
+    mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // No file can be made in the folder (for example a read-only folder holding a writable
+        // file): the only way left is to write the file in place.
+        return writeInPlace(target, bytes);
+    }
+    if (exists) {
+        // The replacement keeps the old file's permissions (not reduced by the process's file
+        // creation mask) and, where we may set it, its owner.
+        fchmod(fd, mode);
+        if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Only the superuser may give a file away; the file then belongs to us, as a
+            // newly written one would.
+        }
+    }
+    bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+    bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        reportWriteFailure(WriteFailure::BrokeWhileWriting);
+        return false;
+    }
+    flushFolder(folderOf(target));
+    return true;
+}
