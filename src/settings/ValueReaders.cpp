@@ -1,0 +1,115 @@
+#include "settings/ValueReaders.h"
+
+#include "settings/TextFields.h"
+
+#include <vector>
+
+namespace {
+
+bool isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value of a digit in the base, or -1 when the character is not one.
+int digitValue(char c, int base)
+{
+    int value;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else
+        return -1;
+    return value < base ? value : -1;
+}
+
+// Reads the digits of the base from position i on, held within 32 bits with their sign.
+int32_t readDigits(const std::string& text, size_t i, int base, bool negative)
+{
+    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        int digit = digitValue(text[i], base);
+        if (digit < 0)
+            break;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            magnitude = limit;
+    }
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+// Skips leading white space and one sign; returns the position of the first digit.
+size_t skipBlankAndSign(const std::string& text, bool& negative)
+{
+    size_t i = 0;
+    while (i < text.size() && isWhiteSpace(text[i]))
+        ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return i;
+}
+
+}
+
+int32_t readDecimal(const std::string& text)
+{
+    bool negative;
+    size_t i = skipBlankAndSign(text, negative);
+    return readDigits(text, i, 10, negative);
+}
+
+int32_t readAutoBase(const std::string& text)
+{
+    bool negative;
+    size_t i = skipBlankAndSign(text, negative);
+    if (i < text.size() && text[i] == '0') {
+        // "0x" counts as the start of a hexadecimal number only when a hexadecimal digit
+        // follows; otherwise the "0" alone is the number.
+        bool hexMark = i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X');
+        if (hexMark && i + 2 < text.size() && digitValue(text[i + 2], 16) >= 0)
+            return readDigits(text, i + 2, 16, negative);
+        return readDigits(text, i, 8, negative);
+    }
+    return readDigits(text, i, 10, negative);
+}
+
+Colour readColour(const std::string& text)
+{
+    int32_t components[3] = { 0, 0, 0 };
+    for (size_t c = 0; c < 3; ++c) {
+        size_t start = c * 2;
+        int32_t value = 0;
+        for (size_t i = start; i < start + 2 && i < text.size(); ++i) {
+            int digit = digitValue(text[i], 16);
+            if (digit < 0)
+                break;
+            value = value * 16 + digit;
+        }
+        components[c] = value;
+    }
+    return Colour { components[0], components[1], components[2] };
+}
+
+void readBinding(const std::string& text, Binding& binding)
+{
+    std::vector<std::string> pieces = splitFields(text, ",");
+    for (size_t p = 0; p < pieces.size() && p < 3; ++p) {
+        const std::string& piece = pieces[p];
+        size_t plus = piece.find('+');
+        ButtonPair& pair = binding.pairs[p];
+        if (plus != std::string::npos) {
+            pair.first = readAutoBase(piece.substr(0, plus));
+            pair.second = readAutoBase(piece.substr(plus + 1));
+        } else {
+            pair.first = readAutoBase(piece);
+            pair.second = NoButton;
+        }
+    }
+}
