@@ -2,12 +2,22 @@
 
 #include "reading/Document.h"
 
-#include <cstdio>
 #include <string>
 
-// The place file beside each document: 8 bytes, the page top's line and offset, little-endian.
+// The place file beside each document remembers the top of the page last shown: 8 bytes, the
+// line and then the offset, each a signed 32-bit little-endian number.
+//
+// The name is formed from the document's path: everything from its last "." is replaced by
+// ".tlb" (a path without any "." simply gets ".tlb" appended), and for a member of a ".zip"
+// archive the file lies in the archive's folder (the working folder for an archive named without
+// a folder). Returns an empty name when the document has no usable place file: its own name ends
+// in ".tlb", or the name formed would be the document itself, its archive or one of its folders,
+// so that storing the place would destroy something else.
 std::string placeFileName(const std::string& documentPath);
 
+// The place file of one reading: read once when the reading starts, rewritten after every page.
+// Every store leaves either the previous place or the new one on the storage, never an empty
+// or partial file, as the device may lose power at any moment.
 class ReadingPlace {
 public:
     ReadingPlace() = default;
@@ -15,13 +25,17 @@ public:
     ReadingPlace(const ReadingPlace&) = delete;
     ReadingPlace& operator=(const ReadingPlace&) = delete;
 
-    // Reads the stored place of CurrentFile into drawPos (when there is one) and keeps the place
-    // file open for the stores that follow.
-    void open();
+    // Reads the stored place of the document into position when there is one, then keeps the
+    // place file open for the stores that follow. A place file shorter than 8 bytes replaces only
+    // the bytes it holds; a negative line or offset becomes 0. Nothing is reported when the file
+    // cannot be read or opened.
+    void open(const std::string& documentPath, TextPos& position);
     // Replaces the stored place by the page top and flushes the file system.
     void store(const TextPos& pageTop);
     void close();
 
+    bool isOpen() const { return m_fd >= 0; }
+
 private:
-    FILE* m_file = nullptr;
+    int m_fd = -1;
 };

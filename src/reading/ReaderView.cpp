@@ -1,0 +1,115 @@
+#include "reading/ReaderView.h"
+
+#include "reading/DocumentLoading.h"
+#include "reading/PageComposition.h"
+#include "reading/ReadingPlace.h"
+#include "shell/Globals.h"
+#include "shell/MainMenu.h"
+
+namespace {
+
+// The main-menu result while the menu has not been used.
+constexpr int MenuNotUsed = 999;
+constexpr int MenuQuit = -1;
+constexpr int MenuSelectDoc = 1;
+constexpr int VolumeStep = 5;
+
+enum class Direction { Forward, Backward };
+
+// The state of one run of the view, besides the document's two positions.
+struct ViewState {
+    Direction direction = Direction::Forward;
+    Shift shift = Shift::No;
+    // What the last drawing returned: true when the top of the page shown is anchorPos.
+    bool topIsAnchor = true;
+    bool redraw = true;
+    int menuResult = MenuNotUsed;
+
+    TextPos pageTop() const { return topIsAnchor ? document.anchorPos : document.drawPos; }
+    // The position after the last row shown.
+    TextPos pageEnd() const { return topIsAnchor ? document.drawPos : document.anchorPos; }
+
+    void move(const TextPos& from, Direction newDirection, Shift newShift)
+    {
+        document.drawPos = from;
+        direction = newDirection;
+        shift = newShift;
+    }
+
+    // After another screen: the drawing started from anchorPos, so drawing again from it in the
+    // same direction without a shift shows the same page.
+    void showSamePage() { move(document.anchorPos, direction, Shift::No); }
+};
+
+}
+
+int ReaderView::run()
+{
+    document.drawPos = TextPos();
+    loadDocument();
+    if (document.lines.empty()) {
+        display.CurrentFile.clear();
+        return MenuNotUsed;
+    }
+
+    ReadingPlace place;
+    place.open(display.CurrentFile, document.drawPos);
+
+    ViewState view;
+    while (view.menuResult != MenuQuit) {
+        if (view.redraw) {
+            document.anchorPos = document.drawPos;
+            view.topIsAnchor = view.direction == Direction::Forward ? drawPageForward(view.shift)
+                                                                    : drawPageBackward(view.shift);
+            display.present();
+            place.store(view.pageTop());
+        }
+
+        input.poll();
+        view.redraw = true;
+        if (input.triggered(Action::LineDown)) {
+            view.move(view.pageTop(), Direction::Forward, Shift::Yes);
+        } else if (input.triggered(Action::PageDown)) {
+            view.move(view.pageEnd(), Direction::Forward, Shift::No);
+        } else if (input.triggered(Action::LineUp)) {
+            view.move(view.pageEnd(), Direction::Backward, Shift::Yes);
+        } else if (input.triggered(Action::PageUp)) {
+            view.move(view.pageTop(), Direction::Backward, Shift::No);
+        } else if (input.triggered(Action::GoStart)) {
+            // Drawing backward from the start reaches it at once and draws the first page forward.
+            view.move(TextPos(), Direction::Backward, Shift::No);
+        } else if (input.triggered(Action::GoEnd)) {
+            // Drawing forward from after the end shows the last row at the top of the page.
+            TextPos end;
+            end.line = static_cast<int32_t>(document.lines.size());
+            view.move(end, Direction::Forward, Shift::No);
+        } else if (input.triggered(Action::Exit)) {
+            display.CurrentFile.clear();
+            break;
+        } else if (input.triggered(Action::Player)) {
+            audioPlayer.showPlayer();
+            view.showSamePage();
+        } else if (input.triggered(Action::VolUp)) {
+            audioPlayer.changeVolume(VolumeStep);
+            view.redraw = false;
+        } else if (input.triggered(Action::VolDown)) {
+            audioPlayer.changeVolume(-VolumeStep);
+            view.redraw = false;
+        } else if (input.triggered(Action::Menu)) {
+            view.menuResult = MainMenu::run();
+            if (view.menuResult == MenuSelectDoc) {
+                display.CurrentFile.clear();
+                break;
+            }
+            if (view.menuResult != MenuQuit)
+                view.showSamePage();
+        } else {
+            // Hibernation is asked for and has no effect.
+            input.triggered(Action::Hibernate);
+            view.redraw = false;
+        }
+    }
+
+    place.close();
+    return view.menuResult;
+}
