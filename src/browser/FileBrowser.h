@@ -35,4 +35,11 @@ public:
     std::vector<std::string> filters;
     Display& display;
     bool offerNone = false;
+
+private:
+    bool matchesFilter(const std::string& name) const;
+    void clearListing();
+    void collectFolderEntries(const std::string& path, std::vector<std::string>& candidates) const;
+    void collectArchiveMembers(const std::string& path, std::vector<std::string>& candidates) const;
+    void sortAndSplit(std::vector<std::string>& candidates);
 };
