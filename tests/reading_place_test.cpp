@@ -1,0 +1,177 @@
+// The place file: its name beside the document or its archive, the 8 little-endian bytes, damaged
+// files, and the cases where storing a place would destroy another file.
+
+#include "TestSupport.h"
+
+#include "reading/ReadingPlace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace testing_support;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int value : values)
+        text += static_cast<char>(value);
+    return text;
+}
+
+TEST(PlaceFileName, IsFormedFromTheDocumentPath)
+{
+    struct Case {
+        const char* document;
+        const char* place;
+    };
+    const Case cases[] = {
+        { "cards/books/story.txt", "cards/books/story.tlb" },
+        { "story.txt", "story.tlb" },
+        { "/abs/books/story.txt", "/abs/books/story.tlb" },
+        { "books/story.old.txt", "books/story.old.tlb" },
+        // Members of an archive keep their place beside the archive.
+        { "cards/books/tales.zip/story.txt", "cards/books/story.tlb" },
+        { "cards/books/Tales.ZIP/story.txt", "cards/books/story.tlb" },
+        { "cards/books/tales.zip/part/story.txt", "cards/books/story.tlb" },
+        { "/tales.zip/story.txt", "/story.tlb" },
+        // A member without an extension: the name is cut at the "." of ".zip".
+        { "cards/books/tales.zip/README", "cards/books/tales.tlb" },
+        // An archive named without a folder lies in the working folder.
+        { "tales.zip/s.txt", "s.tlb" },
+        { "tales.zip/part/s.txt", "s.tlb" },
+        // A path without any "." gets the extension appended.
+        { "books/README", "books/README.tlb" },
+        { "README", "README.tlb" },
+        // A "." in a folder name is the last one: the rule cuts there.
+        { "books.old/README", "books.tlb" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeFileName(c.document), c.place) << c.document;
+}
+
+TEST(PlaceFileName, IsEmptyWhereStoringWouldOverwriteAnotherFile)
+{
+    const char* const documents[] = {
+        "",
+        "books/notes.txt.tlb", // listed by the ".txt" filter, and its own place file
+        "notes.tlb",
+        "books/tales.zip/old.tlb",
+        "books.tlb/README",    // the name formed is a folder on the path
+        "a.zip.tlb/README",    // ... also through the archive rule
+    };
+    for (const char* document : documents)
+        EXPECT_EQ(placeFileName(document), "") << document;
+}
+
+class ReadingPlaceTest : public ::testing::Test {
+protected:
+    TempWorkspace workspace;
+};
+
+TEST_F(ReadingPlaceTest, StoresEightLittleEndianBytesAfterEachPage)
+{
+    workspace.write("books/story.txt", "text\n");
+    ReadingPlace place;
+    TextPos position;
+    place.open("books/story.txt", position);
+    EXPECT_EQ(position, TextPos());
+    ASSERT_TRUE(place.isOpen());
+
+    place.store(TextPos { 0x01020304, 0x0A0B0C0D });
+    EXPECT_EQ(workspace.read("books/story.tlb"), bytes({ 4, 3, 2, 1, 0x0D, 0x0C, 0x0B, 0x0A }));
+    place.store(TextPos { 5, 300 });
+    EXPECT_EQ(workspace.read("books/story.tlb"), bytes({ 5, 0, 0, 0, 0x2C, 1, 0, 0 }));
+    place.close();
+    EXPECT_FALSE(place.isOpen());
+
+    TextPos reopened;
+    place.open("books/story.txt", reopened);
+    EXPECT_EQ(reopened, (TextPos { 5, 300 }));
+}
+
+TEST_F(ReadingPlaceTest, OpeningKeepsThePreviousPlaceUntilTheFirstStore)
+{
+    // A power cut between opening and the first store must not lose the place.
+    const std::string stored = bytes({ 7, 0, 0, 0, 9, 0, 0, 0 });
+    workspace.write("story.tlb", stored);
+    ReadingPlace place;
+    TextPos position;
+    place.open("story.txt", position);
+    EXPECT_EQ(position, (TextPos { 7, 9 }));
+    EXPECT_EQ(workspace.read("story.tlb"), stored);
+}
+
+TEST_F(ReadingPlaceTest, DamagedPlaceFilesOpenAtASafePlace)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        TextPos expected;
+    };
+    const Case cases[] = {
+        { "empty", "", TextPos { 0, 0 } },
+        { "three bytes fill only the low bytes of the line", bytes({ 5, 1, 0 }), TextPos { 0x105, 0 } },
+        { "six bytes fill the line and part of the offset", bytes({ 2, 0, 0, 0, 7, 1 }), TextPos { 2, 0x107 } },
+        { "negative line", bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0 }), TextPos { 0, 3 } },
+        { "negative offset", bytes({ 4, 0, 0, 0, 0, 0, 0, 0x80 }), TextPos { 4, 0 } },
+        { "both negative", bytes({ 0, 0, 0, 0x80, 0xFE, 0xFF, 0xFF, 0xFF }), TextPos { 0, 0 } },
+        { "longer than 8 bytes: the first 8 count", bytes({ 3, 0, 0, 0, 4, 0, 0, 0, 9, 9, 9 }), TextPos { 3, 4 } },
+        { "far after the end stays for the page composition", bytes({ 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0 }),
+            TextPos { 0x7FFFFFFF, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace.write("story.tlb", c.content);
+        ReadingPlace place;
+        TextPos position;
+        place.open("story.txt", position);
+        EXPECT_EQ(position.line, c.expected.line);
+        EXPECT_EQ(position.offset, c.expected.offset);
+        // The next store leaves exactly 8 bytes, also where the file was longer.
+        place.store(TextPos { 1, 2 });
+        EXPECT_EQ(workspace.read("story.tlb"), bytes({ 1, 0, 0, 0, 2, 0, 0, 0 }));
+    }
+}
+
+TEST_F(ReadingPlaceTest, APlaceThatCannotBeWrittenIsSkippedSilently)
+{
+    // A folder where the place file would be: nothing can be read or written there.
+    workspace.makeFolder("story.tlb");
+    StderrCapture errors;
+    ReadingPlace place;
+    TextPos position;
+    place.open("story.txt", position);
+    EXPECT_EQ(position, TextPos());
+    EXPECT_FALSE(place.isOpen());
+    place.store(TextPos { 3, 4 });
+    EXPECT_EQ(errors.text(), "");
+}
+
+TEST_F(ReadingPlaceTest, ADocumentNamedLikeAPlaceFileIsLeftIntact)
+{
+    const std::string text = "These notes are a document of their own.\n";
+    workspace.write("notes.txt.tlb", text);
+    ReadingPlace place;
+    TextPos position;
+    place.open("notes.txt.tlb", position);
+    EXPECT_FALSE(place.isOpen());
+    place.store(TextPos { 1, 2 });
+    EXPECT_EQ(workspace.read("notes.txt.tlb"), text);
+    EXPECT_EQ(position, TextPos());
+}
+
+TEST_F(ReadingPlaceTest, AnArchiveWithoutAFolderKeepsItsPlacesInTheWorkingFolder)
+{
+    writeZip("tales.zip", { { "s.txt", "A tale.\n" } });
+    ReadingPlace place;
+    TextPos position;
+    place.open("tales.zip/s.txt", position);
+    ASSERT_TRUE(place.isOpen());
+    place.store(TextPos { 2, 0 });
+    EXPECT_EQ(workspace.read("s.tlb"), bytes({ 2, 0, 0, 0, 0, 0, 0, 0 }));
+}
+
+}
