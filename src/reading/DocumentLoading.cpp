@@ -1,0 +1,217 @@
+#include "reading/DocumentLoading.h"
+
+#include "reading/TextCleanup.h"
+#include "shell/Globals.h"
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool endsWithZip(const std::string& text)
+{
+    if (text.size() < 4)
+        return false;
+    std::string tail = text.substr(text.size() - 4);
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".zip";
+}
+
+bool containsZip(const std::string& text)
+{
+    for (size_t i = 0; i + 4 <= text.size(); ++i)
+        if (endsWithZip(text.substr(i, 4)))
+            return true;
+    return false;
+}
+
+bool isExistingFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The most memory a document may need: a text larger than the machine's memory cannot be held,
+// and asking for such a buffer would only fail or, worse, succeed on paper and fail later.
+uint64_t memoryLimit()
+{
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+// A buffer of the given size, or null when it cannot be obtained.
+std::unique_ptr<char[]> obtainBuffer(uint64_t size)
+{
+    if (size >= memoryLimit() || size > SIZE_MAX - 1)
+        return nullptr;
+    try {
+        return std::unique_ptr<char[]>(new char[static_cast<size_t>(size) + 1]);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Reads a whole plain file. False when it cannot be opened, is a folder, or its size cannot be
+// determined or held; a shorter read keeps the bytes that arrived.
+bool readPlainFile(const std::string& path, std::string& text)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            std::unique_ptr<char[]> buffer = obtainBuffer(static_cast<uint64_t>(size));
+            if (buffer) {
+                size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
+                text.assign(buffer.get(), got);
+                ok = true;
+            }
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Deflate expands a byte to at most about a thousand; a member that declares more than its
+// compressed data could ever give is damaged and is not read.
+bool plausibleSize(const unz_file_info& info)
+{
+    uint64_t most = static_cast<uint64_t>(info.compressed_size) * 1032u + 1024u;
+    return static_cast<uint64_t>(info.uncompressed_size) <= most;
+}
+
+// Reads one member of an archive. False when the archive cannot be opened, the member is not in
+// it, or any step of reading it fails; a shorter read keeps the bytes that arrived.
+bool readArchiveMember(const std::string& archivePath, const std::string& member, std::string& text)
+{
+    unzFile archive = unzOpen(archivePath.c_str());
+    if (!archive)
+        return false;
+    bool ok = false;
+    unz_file_info info;
+    if (unzLocateFile(archive, member.c_str(), 0) == UNZ_OK
+        && unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
+        && plausibleSize(info) && unzOpenCurrentFile(archive) == UNZ_OK) {
+        uint64_t size = info.uncompressed_size;
+        std::unique_ptr<char[]> buffer = obtainBuffer(size);
+        if (buffer && size <= UINT32_MAX) {
+            int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
+            if (got >= 0) {
+                text.assign(buffer.get(), static_cast<size_t>(got));
+                ok = true;
+            }
+        }
+    }
+    unzClose(archive);
+    return ok;
+}
+
+// The "Loading" box with its empty progress track; returns the track's corner.
+void showLoadingBox(int& trackX, int& trackY)
+{
+    int16_t x = static_cast<int16_t>((display.logicalWidth - 120) / 2);
+    int16_t y = static_cast<int16_t>((display.logicalHeight - 60) / 2);
+    display.clear();
+    display.fillRoundRect(x, y, 120, 60, 3, display.StatBarBG);
+    display.drawText(x + 2, y + 2, display.labels[3] + "...", display.menuFont);
+    trackX = x + 5;
+    trackY = y + 25;
+    display.fillRect(trackX, trackY, 110, 20, display.MainBG);
+    display.present();
+}
+
+void showProgress(int trackX, int trackY, int width)
+{
+    display.fillRect(trackX, trackY, width, 20, display.MenuHiBG);
+    display.present();
+}
+
+}
+
+bool splitArchivePath(const std::string& path, std::string& archive, std::string& member)
+{
+    archive.clear();
+    member.clear();
+    if (!containsZip(path))
+        return false;
+    // The first component that ends in ".zip" and is a file, not a folder, is the archive:
+    // below a file the path cannot go on in the file system, so the rest names the member.
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string head = path.substr(0, slash);
+        if (endsWithZip(head) && isExistingFile(head)) {
+            archive = head;
+            member = path.substr(slash + 1);
+            return true;
+        }
+    }
+    size_t last = path.rfind('/');
+    if (last == std::string::npos) {
+        archive = path;
+        return true;
+    }
+    archive = path.substr(0, last);
+    member = path.substr(last + 1);
+    return true;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::string archive;
+    std::string member;
+    const std::string& opened = splitArchivePath(path, archive, member) ? archive : path;
+    FILE* file = std::fopen(opened.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+void loadDocument()
+{
+    int trackX = 0;
+    int trackY = 0;
+    showLoadingBox(trackX, trackY);
+
+    std::vector<std::string>().swap(document.lines);
+
+    try {
+        std::string text;
+        std::string archive;
+        std::string member;
+        bool read = splitArchivePath(display.CurrentFile, archive, member)
+            ? readArchiveMember(archive, member, text)
+            : readPlainFile(display.CurrentFile, text);
+        if (read) {
+            splitLines(display.ConvertExtended == 1, text, document.lines, "\n");
+        }
+    } catch (const std::bad_alloc&) {
+        // A document too large to hold gives no lines rather than a part of them.
+        std::vector<std::string>().swap(document.lines);
+    }
+    showProgress(trackX, trackY, 55);
+
+    if (display.FixGutenburg == 1) {
+        try {
+            joinParagraphs(document.lines);
+        } catch (const std::bad_alloc&) {
+            std::vector<std::string>().swap(document.lines);
+        }
+    }
+    showProgress(trackX, trackY, 110);
+}

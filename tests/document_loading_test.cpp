@@ -1,0 +1,226 @@
+// Loading documents from plain files and ZIP members into the global document, behind the
+// "Loading" box, and telling whether a document path can be opened.
+
+#include "TestSupport.h"
+
+#include "reading/DocumentLoading.h"
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class DocumentLoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override { workspace.loadConfig(shippedConfig()); }
+
+    Lines load(const std::string& path)
+    {
+        display.CurrentFile = path;
+        document.lines = { "left over from before" };
+        loadDocument();
+        return document.lines;
+    }
+
+    // Overwrites four bytes, little-endian, at the given offset of every record with the signature.
+    void patchRecords(const std::string& path, uint32_t signature, size_t fieldOffset, uint32_t value)
+    {
+        std::string bytes = workspace.read(path);
+        for (size_t at = 0; at + fieldOffset + 4 <= bytes.size(); ++at) {
+            uint32_t found = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8
+                | static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+            if (found != signature)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + fieldOffset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        workspace.write(path, bytes);
+    }
+
+    TempWorkspace workspace;
+};
+
+TEST_F(DocumentLoadingTest, ReadsPlainFilesAndArchiveMembers)
+{
+    workspace.write("books/story.txt", "First line\r\nSecond line\r\n");
+    workspace.write("books/empty.txt", "");
+    writeZip(workspace.path() + "/books/tales.zip",
+        { { "ch1.txt", "Once\nupon\n" }, { "part1/ch2.txt", "In a folder\n" }, { "part1/", "" } });
+    writeZip(workspace.path() + "/books/LOUD.ZIP", { { "story.txt", "capital archive" } });
+    workspace.makeFolder("lib.zip");
+    writeZip(workspace.path() + "/lib.zip/inner.zip", { { "a.txt", "nested in a folder named .zip" } });
+    writeZip(workspace.path() + "/books/archive.bin", { { "b.txt", "an archive without the extension" } });
+    workspace.makeFolder("x.zip.d");
+    writeZip(workspace.path() + "/x.zip.d/archive", { { "c.txt", "found by the last slash" } });
+    workspace.write("a.zipper/book.txt", "a plain file below a folder named like an archive");
+
+    struct Case {
+        const char* path;
+        Lines expected;
+    };
+    const Case cases[] = {
+        { "books/story.txt", { "First line", "Second line" } },
+        { "books/empty.txt", { "" } },
+        { "books/tales.zip/ch1.txt", { "Once", "upon" } },
+        { "books/tales.zip/part1/ch2.txt", { "In a folder" } },
+        { "books/TALES.ZIP/ch1.txt", {} }, // the file system tells the letter case apart
+        { "books/LOUD.ZIP/story.txt", { "capital archive" } },
+        { "books/tales.zip/missing.txt", {} },
+        { "books/tales.zip/CH1.TXT", {} }, // member names are looked up with their letter case
+        { "books/missing.zip/ch1.txt", {} },
+        { "lib.zip/inner.zip/a.txt", { "nested in a folder named .zip" } },
+        { "x.zip.d/archive/c.txt", { "found by the last slash" } },
+        { "a.zipper/book.txt", {} }, // taken as an archive member: no lines
+        { "books/missing.txt", {} },
+        { "books", {} },              // a folder is not a document
+        { "", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(load(c.path), c.expected);
+    }
+}
+
+TEST_F(DocumentLoadingTest, AppliesTheCleanUpSettings)
+{
+    workspace.write("e.txt", "\xEF\xBB\xBF\x93Hi\x94 there\r\nand on\r\n\r\n next\x85\n");
+    display.ConvertExtended = 1;
+    display.FixGutenburg = 1;
+    // The indented line closes an empty paragraph after the empty line: two empty lines.
+    EXPECT_EQ(load("e.txt"), (Lines { "\"Hi\" there and on", "", "", " next..." }));
+    display.ConvertExtended = 2; // a flag is on only when exactly 1
+    display.FixGutenburg = 0;
+    EXPECT_EQ(load("e.txt"), (Lines { "\x93Hi\x94 there", "and on", "", " next\x85" }));
+}
+
+TEST_F(DocumentLoadingTest, ASecondLoadLeavesNothingOfTheFirst)
+{
+    workspace.write("long.txt", "1\n2\n3\n4\n5\n");
+    workspace.write("short.txt", "only");
+    EXPECT_EQ(load("long.txt").size(), 5u);
+    display.CurrentFile = "short.txt";
+    loadDocument();
+    EXPECT_EQ(document.lines, (Lines { "only" }));
+    display.CurrentFile = "missing.txt";
+    loadDocument();
+    EXPECT_TRUE(document.lines.empty());
+}
+
+TEST_F(DocumentLoadingTest, DamagedOrOversizedDocumentsGiveNoLines)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Line " + std::to_string(i * 7919) + " of a document that compresses well enough\n";
+    writeZip(workspace.path() + "/huge.zip", { { "a.txt", text } });
+    // The member declares nearly 4 GB in both its local and its central header.
+    patchRecords("huge.zip", 0x04034b50, 22, 0xFFFFFF00u);
+    patchRecords("huge.zip", 0x02014b50, 24, 0xFFFFFF00u);
+    EXPECT_TRUE(load("huge.zip/a.txt").empty());
+
+    writeZip(workspace.path() + "/damaged.zip", { { "a.txt", text } });
+    std::string bytes = workspace.read("damaged.zip");
+    for (size_t i = 60; i < 260; ++i)
+        bytes[i] = static_cast<char>(0xFF);
+    workspace.write("damaged.zip", bytes);
+    EXPECT_TRUE(load("damaged.zip/a.txt").empty());
+
+    // A sparse file larger than any memory: its size is known but it cannot be held.
+    std::string sparse = workspace.path() + "/sparse.txt";
+    { std::ofstream create(sparse); }
+    if (truncate(sparse.c_str(), static_cast<off_t>(1) << 42) == 0) {
+        EXPECT_TRUE(load("sparse.txt").empty());
+    }
+
+    // The intact archive still reads, so the failures above come from the damage.
+    writeZip(workspace.path() + "/good.zip", { { "a.txt", text } });
+    EXPECT_EQ(load("good.zip/a.txt").size(), 400u);
+}
+
+TEST_F(DocumentLoadingTest, FileExistsLooksAtTheArchiveForMemberPaths)
+{
+    workspace.write("books/story.txt", "x");
+    writeZip(workspace.path() + "/books/tales.zip", { { "part1/ch1.txt", "x" } });
+    writeZip(workspace.path() + "/books/UP.Zip", { { "y.txt", "x" } });
+    struct Case {
+        const char* path;
+        bool exists;
+    };
+    const Case cases[] = {
+        { "books/story.txt", true },
+        { "books/missing.txt", false },
+        { "books/tales.zip/anything.txt", true }, // the member itself is not looked for
+        { "books/tales.zip/part1/ch1.txt", true },
+        { "books/UP.Zip/y.txt", true },
+        { "books/other.zip/y.txt", false },
+        { "a.zipper/book.txt", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fileExists(c.path), c.exists);
+    }
+}
+
+TEST(SplitArchivePath, FindsWhereTheArchiveEnds)
+{
+    TempWorkspace workspace;
+    workspace.makeFolder("books");
+    writeZip(workspace.path() + "/books/tales.zip", { { "part1/ch1.txt", "x" } });
+    workspace.makeFolder("shelf.ZIP");
+    struct Case {
+        const char* path;
+        bool isMember;
+        const char* archive;
+        const char* member;
+    };
+    const Case cases[] = {
+        { "books/story.txt", false, "", "" },
+        { "books/tales.zip/ch1.txt", true, "books/tales.zip", "ch1.txt" },
+        { "books/tales.zip/part1/ch1.txt", true, "books/tales.zip", "part1/ch1.txt" },
+        { "shelf.ZIP/missing.zip/a.txt", true, "shelf.ZIP/missing.zip", "a.txt" },
+        { "shelf.ZIP/x/a.txt", true, "shelf.ZIP/x", "a.txt" },
+        { "none.zip/a/b.txt", true, "none.zip/a", "b.txt" },
+        { "alone.zip", true, "alone.zip", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string archive = "old";
+        std::string member = "old";
+        EXPECT_EQ(splitArchivePath(c.path, archive, member), c.isMember);
+        EXPECT_EQ(archive, c.archive);
+        EXPECT_EQ(member, c.member);
+    }
+}
+
+TEST_F(DocumentLoadingTest, ShowsTheLoadingBoxWithAFullBar)
+{
+    const Colour Red { 255, 0, 0 };
+    const Colour Highlight { 128, 128, 255 };
+    const Colour Black { 0, 0, 0 };
+    workspace.write("story.txt", "text");
+    load("story.txt");
+    // Box corner ((320 - 120) / 2, (240 - 60) / 2) = (100, 90); track at (105, 115), 110 x 20.
+    EXPECT_EQ(countCanvasPixels(105, 115, 110, 20, Highlight), 110 * 20);
+    EXPECT_EQ(canvasPixel(104, 115), Red);
+    EXPECT_EQ(canvasPixel(215, 134), Red);
+    EXPECT_EQ(canvasPixel(110, 92), Red);
+    EXPECT_EQ(canvasPixel(99, 120), Black);
+    EXPECT_EQ(canvasPixel(221, 120), Black);
+    // The label "Loading..." is drawn in the box's top rows.
+    EXPECT_GT(countCanvasPixelsOtherThan(102, 92, 100, 20, Red), 20);
+
+    // Turned screens centre the box in the logical size.
+    display.Rotate = 90;
+    display.refreshResources();
+    load("story.txt");
+    EXPECT_EQ(countCanvasPixels(65, 155, 110, 20, Highlight), 110 * 20);
+}
+
+}
