@@ -1,0 +1,316 @@
+// Cutting logical lines into rows with the real reading font, and drawing rows left-aligned,
+// right-to-left and justified, checked on the canvas.
+
+#include "TestSupport.h"
+
+#include "reading/LineWrapping.h"
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace testing_support;
+
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+int widthOf(const std::string& text) { return display.textWidth(text, display.mainFont); }
+
+// The pieces, each followed by the one byte dropped after it, must make the line again.
+void expectPiecesRebuildLine(const std::string& line, const Pieces& pieces)
+{
+    ASSERT_FALSE(pieces.empty());
+    size_t at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        ASSERT_LE(at + pieces[i].size(), line.size());
+        EXPECT_EQ(line.compare(at, pieces[i].size(), pieces[i]), 0);
+        at += pieces[i].size() + 1;
+        if (i + 1 < pieces.size()) {
+            EXPECT_LE(at, line.size()) << "a piece after the end of the line";
+        }
+    }
+    EXPECT_GE(at, line.size()) << "bytes left over after the last piece";
+    EXPECT_LE(at, line.size() + 1);
+}
+
+class LineWrappingTest : public ::testing::Test {
+protected:
+    void SetUp() override { workspace.loadConfig(shippedConfig()); }
+    void useFont(const std::string& font, int size)
+    {
+        display.MainFont = font;
+        display.MainFontSize = size;
+        display.refreshResources();
+    }
+    TempWorkspace workspace;
+};
+
+TEST(CountCharacters, WalksUtf8WithoutSteppingPastTheEnd)
+{
+    struct Case {
+        std::string text;
+        unsigned count;
+        std::string reversed;
+    };
+    const Case cases[] = {
+        { "", 0, "" },
+        { "abc", 3, "cba" },
+        { "h\xC3\xA9llo", 5, "oll\xC3\xA9h" },                      // é
+        { "\xE2\x82\xAC" "5", 2, "5\xE2\x82\xAC" },                  // €5
+        { "\xF0\x9F\x98\x80!", 2, "!\xF0\x9F\x98\x80" },             // a four-byte character
+        { "\x80\xBF", 2, "\xBF\x80" },                               // bytes that lead nothing
+        { "a\xFF\xFE" "b", 4, "b\xFE\xFF" "a" },
+        { "ab\xE2\x82", 3, "\xE2\x82" "ba" },                        // cut short at the end
+        { "\xC3", 1, "\xC3" },
+        { "\xFC\x80\x80\x80\x80\x80" "x", 2, "x\xFC\x80\x80\x80\x80\x80" }, // six-byte lead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(countCharacters(c.text), c.count);
+        EXPECT_EQ(reverseCharacters(c.text), c.reversed);
+    }
+}
+
+TEST_F(LineWrappingTest, PiecesFitTheRowAndRebuildTheLine)
+{
+    // Vera at 10 points on a 320-pixel screen: text width 316, "W" 10, "i" 3, "s" 5 pixels, so
+    // fewer than 31 characters surely fit and the break search starts at byte 73.
+    const std::string prose = "It was the best of times, it was the worst of times, it was the age of wisdom, "
+                              "it was the age of foolishness, it was the epoch of belief, it was the epoch of "
+                              "incredulity, it was the season of Light, it was the season of Darkness.";
+    const std::string hebrew = repeat("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 40); // "שלום " repeated
+    const std::string longWord = repeat("m", 100);
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "prose", prose },
+        { "multi-byte words", hebrew },
+        { "a word longer than the row", longWord },
+        { "a long word inside prose", "Short words, then " + longWord + " and more words after it to wrap again." },
+        { "double spaces", repeat("word  ", 40) },
+        { "bytes that lead no sequence", repeat("ab\x80\xFF cd\xFE ", 30) },
+        { "a break inside a character", repeat("\xE2\x82\xAC", 120) },
+        { "trailing spaces", repeat("x ", 60) + "          " },
+        { "leading space", " " + repeat("a", 80) + " b c d" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pieces pieces = wrapLine(c.line);
+        expectPiecesRebuildLine(c.line, pieces);
+        for (const std::string& piece : pieces)
+            EXPECT_LE(widthOf(piece), 316) << piece;
+        EXPECT_GT(pieces.size(), 1u);
+    }
+}
+
+TEST_F(LineWrappingTest, BreaksAsTheEstimatesAndTheSearchDecide)
+{
+    // A word longer than the row is cut at minChars (31) bytes, and the byte at the cut is dropped.
+    Pieces pieces = wrapLine(repeat("m", 100));
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0], repeat("m", 31));
+    EXPECT_EQ(pieces[1], repeat("m", 31));
+    EXPECT_EQ(pieces[2], repeat("m", 31));
+    EXPECT_EQ(pieces[3], repeat("m", 4));
+
+    // A leading space with no other space before the search start gives an empty first piece,
+    // and the space is used up.
+    pieces = wrapLine(" " + repeat("a", 80) + " b");
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], "");
+    EXPECT_EQ(pieces[1], repeat("a", 31));
+
+    // A cut without a space may fall inside a multi-byte character: 31 bytes of three-byte "€".
+    pieces = wrapLine(repeat("\xE2\x82\xAC", 120));
+    EXPECT_EQ(pieces[0].size(), 31u);
+
+    struct Case {
+        const char* name;
+        std::string line;
+        Pieces expected;
+    };
+    const Case cases[] = {
+        { "an empty line is one blank row", "", { "" } },
+        // 30 characters of a letter wider than "W" are too wide, but fewer than minChars
+        // characters are taken whole without measuring.
+        { "short lines are not measured", repeat("\xE2\x80\xB0", 30), { repeat("\xE2\x80\xB0", 30) } },
+        { "a line that fits by measure", repeat("i", 100), { repeat("i", 100) } },
+        { "breaks at the last space that fits", repeat("abcde ", 12) + "end",
+            { repeat("abcde ", 8) + "abcde", repeat("abcde ", 3) + "end" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wrapLine(c.line), c.expected);
+    }
+}
+
+TEST_F(LineWrappingTest, EndsWhenTheFirstMinCharsBytesAreTooWide)
+{
+    // In Liberation Sans "@" is wider than "W": minChars of them do not fit, and without a space
+    // the search would find the same place again and again.
+    useFont("arial.ttf", 20);
+    const int minChars = 316 / widthOf("W");
+    ASSERT_GT(widthOf(repeat("@", minChars)), 316);
+    const std::string line = repeat("@", 80);
+    Pieces pieces = wrapLine(line);
+    expectPiecesRebuildLine(line, pieces);
+    for (const std::string& piece : pieces) {
+        EXPECT_FALSE(piece.empty());
+        EXPECT_LE(widthOf(piece), 316);
+    }
+    // The longest run of whole characters that fits is taken.
+    EXPECT_GT(widthOf(pieces[0] + "@"), 316);
+}
+
+TEST_F(LineWrappingTest, AFontWiderThanTheScreenStillGivesPieces)
+{
+    useFont("Vera.ttf", 400);
+    ASSERT_GT(widthOf("W"), 316); // minChars is 0
+    EXPECT_EQ(wrapLine(""), Pieces { "" });
+    for (const std::string line : { "a", "abc def", "\xC3\xA9\xC3\xA9\xC3\xA9" }) {
+        SCOPED_TRACE(line);
+        Pieces pieces = wrapLine(line);
+        expectPiecesRebuildLine(line, pieces);
+        EXPECT_FALSE(pieces[0].empty());
+    }
+}
+
+TEST_F(LineWrappingTest, ReordersRightToLeftRowsWithADiagnosticPerWord)
+{
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";   // שלום
+    const std::string molahs = "\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9";   // the same, reversed
+    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";     // עולם
+    const std::string malo = "\xD7\x9D\xD7\x9C\xD7\x95\xD7\xA2";
+    const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";    // سلام
+    const std::string malas = "\xD9\x85\xD8\xA7\xD9\x84\xD8\xB3";
+    struct Case {
+        std::string piece;
+        std::string display;
+        std::string diagnostics;
+    };
+    const Case cases[] = {
+        { shalom + " world 123 " + olam, malo + " world 123 " + molahs + " ",
+            "0,9 - " + shalom + "\r\n9,15 - world\r\n15,19 - 123\r\n19,-1 - " + olam + "\r\n" },
+        { "abc def", "abc def ", "0,4 - abc\r\n4,-1 - def\r\n" },
+        { salam + " 42", "42 " + malas + " ", "0,9 - " + salam + "\r\n9,-1 - 42\r\n" },
+        { "a  " + salam, malas + " a  ", "0,2 - a\r\n2,3 - \r\n3,-1 - " + salam + "\r\n" },
+        { "", "", "0,-1 - \r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.piece);
+        StderrCapture capture;
+        std::string reordered = reorderRightToLeft(c.piece);
+        EXPECT_EQ(capture.text(), c.diagnostics);
+        EXPECT_EQ(reordered, c.display);
+    }
+}
+
+// Draws on a cleared canvas and returns its pixels, to compare two ways of drawing the same row.
+std::vector<Uint32> drawn(const std::function<void()>& draw)
+{
+    display.clear();
+    draw();
+    SDL_LockSurface(display.canvas);
+    const Uint32* pixels = static_cast<const Uint32*>(display.canvas->pixels);
+    std::vector<Uint32> copy(pixels, pixels + display.canvas->pitch / 4 * display.canvas->h);
+    SDL_UnlockSurface(display.canvas);
+    return copy;
+}
+
+// A word of "s" and "i" letters measuring exactly the given width.
+std::string wordOfWidth(int width)
+{
+    for (int s = 0; s < 30; ++s)
+        for (int i = 0; i < 40; ++i) {
+            std::string word = repeat("s", s) + repeat("i", i);
+            if (!word.empty() && widthOf(word) == width)
+                return word;
+        }
+    ADD_FAILURE() << "no word of width " << width;
+    return "s";
+}
+
+TEST_F(LineWrappingTest, JustifiedRowsSpreadTheFreeWidthOverTheSpaces)
+{
+    struct Case {
+        int usedWidth;   // the three words together
+        int firstGap;
+        int secondGap;
+    };
+    const Case cases[] = {
+        { 100, 108, 108 }, // free 216 over 2 spaces
+        { 99, 109, 108 },  // free 217: the first gap takes the extra pixel
+        { 98, 109, 109 },  // free 218 divides evenly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usedWidth);
+        std::string a = wordOfWidth(33);
+        std::string b = wordOfWidth(33);
+        std::string last = wordOfWidth(c.usedWidth - 66);
+        const int x = 4;
+        const int y = 26;
+        std::vector<Uint32> justified = drawn([&] { drawTextLine(a + " " + b + " " + last, x, y, Justify::Yes); });
+        std::vector<Uint32> expected = drawn([&] {
+            display.drawText(x, y, a, display.mainFont);
+            display.drawText(x + 33 + c.firstGap, y, b, display.mainFont);
+            display.drawText(x + 66 + c.firstGap + c.secondGap, y, last, display.mainFont);
+        });
+        EXPECT_TRUE(justified == expected);
+    }
+
+    // Not justified, the same row is drawn as one text at x.
+    std::vector<Uint32> plain = drawn([] { drawTextLine("ab cd", 4, 0, Justify::No); });
+    std::vector<Uint32> expected = drawn([] { display.drawText(4, 0, "ab cd", display.mainFont); });
+    EXPECT_TRUE(plain == expected);
+
+    // A leading space stays with the first word; a carriage return ending a word is not drawn.
+    std::vector<Uint32> leading = drawn([] { drawTextLine(" ab cd\r", 0, 0, Justify::Yes); });
+    expected = drawn([] {
+        // Both spaces of the piece count for the gap, though only one of them cuts.
+        int first = widthOf(" ab");
+        int free = 316 - first - widthOf("cd");
+        int gap = free / 2 + free % 2;
+        display.drawText(0, 0, " ab", display.mainFont);
+        display.drawText(first + gap, 0, "cd", display.mainFont);
+    });
+    EXPECT_TRUE(leading == expected);
+}
+
+TEST_F(LineWrappingTest, RightToLeftRowsAreRightAligned)
+{
+    display.rightToLeft = 1;
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    StderrCapture quiet;
+    // Left-to-right words keep their order, right-aligned, with one space's width of margin.
+    std::vector<Uint32> row = drawn([] { drawTextLine("abc def", 4, 13, Justify::No); });
+    std::vector<Uint32> expected = drawn([] {
+        display.drawText(320 - widthOf("abc def ") - 4, 13, "abc def ", display.mainFont);
+    });
+    EXPECT_TRUE(row == expected);
+    EXPECT_EQ(countCanvasPixelsOtherThan(320 - 4 - widthOf(" "), 0, 4 + widthOf(" "), 240, display.MainBG), 0);
+
+    std::string shown = reorderRightToLeft(shalom + " 12");
+    row = drawn([&] { drawTextLine(shalom + " 12", 0, 0, Justify::No); });
+    expected = drawn([&] { display.drawText(320 - widthOf(shown), 0, shown, display.mainFont); });
+    EXPECT_TRUE(row == expected);
+
+    // A justified row without spaces starts at x, also right to left.
+    row = drawn([] { drawTextLine("abc", 4, 0, Justify::Yes); });
+    expected = drawn([] { display.drawText(4, 0, "abc", display.mainFont); });
+    EXPECT_TRUE(row == expected);
+}
+
+}
