@@ -1,0 +1,231 @@
+#include "reading/PageComposition.h"
+
+#include "reading/LineWrapping.h"
+#include "shell/Globals.h"
+
+#include <cstdint>
+
+namespace {
+
+int32_t lineCount() { return static_cast<int32_t>(document.lines.size()); }
+
+int32_t lineLength(int32_t line) { return static_cast<int32_t>(document.lines[static_cast<size_t>(line)].size()); }
+
+// Rows per page: a reading font taller than the screen still shows one row.
+int32_t rowsPerPage() { return display.linesPerPage > 0 ? display.linesPerPage : 1; }
+
+int leftMargin() { return display.ScrollBarPos == 0 ? 4 : 0; }
+
+Justify justifyRow(bool lastOfLine)
+{
+    return display.JustifyText == 1 && !lastOfLine ? Justify::Yes : Justify::No;
+}
+
+// A place file may hold positions the drawing never produces: a line before the first one
+// becomes the start of the document, and an offset before the start of a line its start.
+void makeSafe(TextPos& pos)
+{
+    if (pos.line < 0)
+        pos = TextPos();
+    if (pos.offset < 0)
+        pos.offset = 0;
+}
+
+// The end of the line before the given one, which is the same place as the start of the given
+// line; before the first line it is the start of the document.
+TextPos endOfPreviousLine(int32_t line)
+{
+    TextPos pos;
+    if (line - 1 < 0)
+        return pos;
+    pos.line = line - 1;
+    pos.offset = pos.line < lineCount() ? lineLength(pos.line) + 1 : 0;
+    return pos;
+}
+
+int32_t lengthWithDroppedBytes(const std::vector<std::string>& pieces, size_t count)
+{
+    int32_t sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += static_cast<int32_t>(pieces[i].size()) + 1;
+    return sum;
+}
+
+// The clear page with the progress bar: how far line t lies into the document.
+void startPage(int32_t t)
+{
+    display.clear();
+    int16_t barX = static_cast<int16_t>(display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2);
+    display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
+    uint32_t n = static_cast<uint32_t>(lineCount());
+    if (n == 0)
+        return;
+    uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight) / n;
+    display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
+}
+
+}
+
+// Fills the page from the top, starting at drawPos. Afterwards anchorPos is the top of the page
+// and drawPos the place after the last row shown.
+bool drawPageForward(Shift shift)
+{
+    makeSafe(document.drawPos);
+    makeSafe(document.anchorPos);
+    TextPos& drawPos = document.drawPos;
+    TextPos& anchorPos = document.anchorPos;
+    const int32_t n = lineCount();
+    const int32_t rows = rowsPerPage();
+    const int32_t t = drawPos.line;
+
+    // After the end of a line is the start of the next one; the page top moves along with it.
+    if (drawPos.line < n && lineLength(drawPos.line) < drawPos.offset) {
+        if (anchorPos == drawPos)
+            anchorPos = TextPos { drawPos.line + 1, 0 };
+        drawPos = TextPos { drawPos.line + 1, 0 };
+    }
+
+    startPage(t);
+    if (n == 0)
+        return true;
+
+    // From the end of the document the page is drawn backward, so that its last row is at the top
+    // with blank rows below it.
+    if (drawPos.line >= n) {
+        int32_t end = n + rows - 2;
+        drawPos = TextPos { end > 0 ? end : 0, 0 };
+        anchorPos = drawPos;
+        return drawPageBackward(shift);
+    }
+
+    bool shifting = shift == Shift::Yes;
+    int32_t row = 0;
+    while (row < rows) {
+        if (drawPos.line >= n) {
+            // A virtual blank line after the end of the document.
+            ++drawPos.line;
+            ++row;
+            continue;
+        }
+        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        std::vector<std::string> pieces = wrapLine(line.substr(static_cast<size_t>(drawPos.offset)));
+
+        if (shifting && !pieces.empty()) {
+            int32_t skipped = static_cast<int32_t>(pieces.front().size()) + 1;
+            anchorPos.offset += skipped;
+            if (anchorPos.line < n && lineLength(anchorPos.line) < anchorPos.offset)
+                anchorPos = TextPos { anchorPos.line + 1, 0 };
+            drawPos.offset += skipped;
+            pieces.erase(pieces.begin());
+        }
+        shifting = false;
+
+        if (pieces.empty()) {
+            drawPos = TextPos { drawPos.line + 1, 0 };
+            continue;
+        }
+
+        size_t drawnCount = 0;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            bool last = i + 1 == pieces.size();
+            drawTextLine(pieces[i], leftMargin(), (row + static_cast<int32_t>(i)) * display.mainLineHeight,
+                justifyRow(last));
+            drawPos.offset += static_cast<int32_t>(pieces[i].size()) + 1;
+            drawnCount = i + 1;
+            if (last || row + static_cast<int32_t>(i) + 1 >= rows)
+                break;
+        }
+        if (drawnCount < pieces.size())
+            break; // The page is full; drawPos stays at the first piece not drawn.
+        row += static_cast<int32_t>(drawnCount);
+        drawPos = TextPos { drawPos.line + 1, 0 };
+    }
+    return true;
+}
+
+// Fills the page from the bottom, ending at drawPos. Afterwards drawPos is the top of the page and
+// anchorPos the place after the last row shown; when the start of the document comes first, the
+// first page is drawn forward instead.
+bool drawPageBackward(Shift shift)
+{
+    makeSafe(document.drawPos);
+    makeSafe(document.anchorPos);
+    TextPos& drawPos = document.drawPos;
+    TextPos& anchorPos = document.anchorPos;
+    const int32_t n = lineCount();
+    const int32_t rows = rowsPerPage();
+    const int32_t t = drawPos.line;
+
+    startPage(t);
+    if (n == 0)
+        return false;
+
+    bool shifting = shift == Shift::Yes;
+    int32_t row = 0;
+    while (row < rows) {
+        if (drawPos.line <= 0 && drawPos.offset <= 0) {
+            drawPos = TextPos();
+            anchorPos = TextPos();
+            return drawPageForward(shifting ? Shift::Yes : Shift::No);
+        }
+
+        if (drawPos.line >= n) {
+            // A virtual blank line after the end of the document.
+            if (shifting) {
+                --drawPos.line;
+                --anchorPos.line;
+                ++row;
+                if (anchorPos.line < 0)
+                    anchorPos = TextPos();
+                else if (anchorPos.line < n)
+                    anchorPos.offset = lineLength(anchorPos.line) + 1;
+                shifting = false;
+            }
+            --drawPos.line;
+            if (drawPos.line < 0)
+                drawPos = TextPos();
+            else if (drawPos.line < n)
+                drawPos.offset = lineLength(drawPos.line) + 1;
+            ++row;
+            continue;
+        }
+
+        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        size_t prefix = static_cast<size_t>(drawPos.offset) < line.size() ? static_cast<size_t>(drawPos.offset) : line.size();
+        std::vector<std::string> pieces = wrapLine(line.substr(0, prefix));
+
+        if (shifting) {
+            if (!pieces.empty())
+                pieces.pop_back();
+            if (pieces.empty())
+                anchorPos = endOfPreviousLine(anchorPos.line);
+            else
+                anchorPos.offset = lengthWithDroppedBytes(pieces, pieces.size());
+        }
+
+        if (pieces.empty()) {
+            drawPos = endOfPreviousLine(drawPos.line);
+            shifting = false;
+            continue;
+        }
+
+        size_t drawnCount = 0;
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            const std::string& piece = pieces[pieces.size() - 1 - j];
+            int32_t y = (rows - 1 - (row + static_cast<int32_t>(j))) * display.mainLineHeight;
+            drawTextLine(piece, leftMargin(), y, justifyRow(j == 0));
+            drawnCount = j + 1;
+            if (j + 1 == pieces.size() || row + static_cast<int32_t>(j) + 1 >= rows)
+                break;
+        }
+        shifting = false;
+        if (drawnCount < pieces.size()) {
+            // The page is full: its top is the topmost piece drawn.
+            drawPos.offset = lengthWithDroppedBytes(pieces, pieces.size() - drawnCount);
+            break;
+        }
+        row += static_cast<int32_t>(drawnCount);
+        drawPos = endOfPreviousLine(drawPos.line);
+    }
+    return false;
+}
