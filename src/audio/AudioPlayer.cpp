@@ -1,15 +1,180 @@
 #include "audio/AudioPlayer.h"
 
-// Placeholder until the music player lands.
-AudioPlayer::AudioPlayer(Display& displayObject) : display(displayObject) { }
-AudioPlayer::~AudioPlayer() { }
-void AudioPlayer::scanFolder(const std::string&) { }
-void AudioPlayer::load(const std::string&) { }
-void AudioPlayer::play() { }
-void AudioPlayer::togglePause() { }
-void AudioPlayer::stop() { }
-void AudioPlayer::onMusicFinished() { }
-void AudioPlayer::changeVolume(int) { }
-void AudioPlayer::showPlayer() { }
-void AudioPlayer::drawVolumeMeter() { }
-void AudioPlayer::drawButton(int, int, int, bool) { }
+#include "audio/ControlPipe.h"
+#include "browser/FileBrowser.h"
+
+#include <cstdio>
+#include <cstring>
+
+AudioPlayer* AudioPlayer::s_instance = nullptr;
+std::atomic<bool> AudioPlayer::s_trackEnded { false };
+
+namespace {
+
+// Names that contain one of these texts, in lower case, are music files.
+const char* const MusicExtensions[] = { ".ogg", ".wma", ".m3u", ".mp2", ".mp3", ".rm", ".flv", ".flac" };
+
+// Music volume given to the mixer and the sound card's level after every scan.
+constexpr int ScanVolume = 40;
+
+}
+
+AudioPlayer::AudioPlayer(Display& displayObject)
+    : display(displayObject)
+{
+    s_instance = this;
+    playlist.clear();
+    paused = false;
+    playing = false;
+    // 22050 Hz, signed 16-bit little-endian samples, stereo, 1024-sample chunks. A failure
+    // leaves the mixer closed, which nothing here depends on.
+    Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);
+    Mix_HookMusicFinished(&AudioPlayer::onMusicFinished);
+    music = nullptr;
+}
+
+AudioPlayer::~AudioPlayer()
+{
+    m_process.terminate();
+    Mix_HookMusicFinished(nullptr);
+    if (music)
+        Mix_FreeMusic(music);
+    music = nullptr;
+    Mix_CloseAudio();
+    s_instance = nullptr;
+    playlist.clear();
+}
+
+void AudioPlayer::scanFolder(const std::string& folder)
+{
+    playlist.clear();
+    FileBrowser listing(display);
+    for (const char* extension : MusicExtensions)
+        listing.addFilter(extension);
+    listing.listFiles(folder);
+
+    createControlPipe(pipePath());
+
+    // The listing starts with the folder's own "." entry, which is no music.
+    for (int i = 0; i < listing.entryCount(); ++i) {
+        std::string name = listing.entryName(i);
+        if (name != ".")
+            playlist.push_back(folder + "/" + name);
+    }
+
+    volume = ScanVolume;
+    Mix_VolumeMusic(ScanVolume);
+    currentIndex = 0;
+}
+
+void AudioPlayer::load(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
+
+    std::string command = playerPath() + " -slave -input file=" + pipePath();
+    if (extension == "m3u")
+        command += " -playlist";
+
+    // The mixer keeps its own copy of the command and gives a handle without reading the file;
+    // the handle stands for the loaded entry until it is stopped.
+    Mix_SetMusicCMD(command.c_str());
+    if (music)
+        Mix_FreeMusic(music);
+    music = Mix_LoadMUS(path.c_str());
+    if (!music)
+        fprintf(stderr, "Error: %s\n", Mix_GetError());
+    m_loadedCommand = command;
+    m_loadedPath = path;
+}
+
+bool AudioPlayer::currentIndexIsValid() const
+{
+    return currentIndex >= 0 && static_cast<size_t>(currentIndex) < playlist.size();
+}
+
+void AudioPlayer::play()
+{
+    if (playlist.empty() || playing)
+        return;
+    if (!currentIndexIsValid())
+        currentIndex = 0;
+    if (!music)
+        load(playlist[static_cast<size_t>(currentIndex)]);
+    playing = true;
+    paused = false;
+    s_trackEnded = false;
+
+    // Closing the mixer's own output hands the sound device to the player. The mixer refuses to
+    // start its music command once its output is closed, so the player process is started here,
+    // with the same command line and file the mixer would have used.
+    Mix_CloseAudio();
+    if (!music)
+        return;
+    int error = m_process.start(m_loadedCommand, m_loadedPath);
+    if (error != 0)
+        fprintf(stderr, "Error: %s\n", strerror(error));
+}
+
+void AudioPlayer::togglePause()
+{
+    if (!playing)
+        return;
+    paused = !paused;
+    sendPipeCommand(pipePath(), "pause\n");
+}
+
+void AudioPlayer::stop()
+{
+    if (!playing)
+        return;
+    playing = false;
+    m_process.terminate();
+    if (music)
+        Mix_FreeMusic(music);
+    music = nullptr;
+}
+
+void AudioPlayer::onMusicFinished()
+{
+    s_trackEnded = true;
+}
+
+void AudioPlayer::serviceFinished()
+{
+    if (m_process.reapIfEnded())
+        s_trackEnded = true;
+    if (!s_trackEnded.exchange(false))
+        return;
+    // A track that ends after the user stopped it starts nothing.
+    if (!playing)
+        return;
+    stop();
+    ++currentIndex;
+    if (!currentIndexIsValid())
+        currentIndex = 0;
+    play();
+}
+
+void AudioPlayer::stepEntry(int direction)
+{
+    const int32_t size = static_cast<int32_t>(playlist.size());
+    if (direction < 0) {
+        --currentIndex;
+        if (currentIndex < 0)
+            currentIndex = size - 1;
+    } else {
+        ++currentIndex;
+        if (currentIndex >= size)
+            currentIndex = 0;
+    }
+    if (playing) {
+        stop();
+        play();
+    }
+}
+
+void AudioPlayer::sendTrackStep(int direction)
+{
+    sendPipeCommand(pipePath(), direction < 0 ? "pt_step -1\n" : "pt_step +1\n");
+}

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "audio/PlayerProcess.h"
+
 #include <SDL/SDL_mixer.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class Display;
 
-// Background music through an external media player that the mixer library starts and that is
-// steered through a named pipe; also the player view and the sound card's volume.
+// Background music through an external media player that this object starts as a child process
+// and steers through a named pipe; also the player view and the sound card's volume.
 class AudioPlayer {
 public:
     explicit AudioPlayer(Display& display);
@@ -16,17 +19,50 @@ public:
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
+    // Rebuilds the playlist from the folder's music files, makes sure the control pipe exists,
+    // and resets the volume to 40 and the current entry to the first. A running player goes on.
     void scanFolder(const std::string& folder);
+    // Chooses the player's command line for the file and takes a music handle for it.
     void load(const std::string& path);
+    // Starts the current entry when the playlist has one and nothing is playing.
     void play();
+    // Pauses or resumes the running player.
     void togglePause();
+    // Ends the running player and releases the loaded entry.
     void stop();
+    // The mixer's finished hook. It may run on the mixer's own thread, so it only records that
+    // the track ended; serviceFinished acts on it.
     static void onMusicFinished();
+    // Runs on the main thread: when the player has ended on its own (or the hook fired) while
+    // playing, stops, moves to the next entry (wrapping to the first) and plays it. Every screen
+    // loop calls it once per pass, so that the music goes on while the user reads.
+    void serviceFinished();
+
+    // Moves the current entry by one (+1 or -1, wrapping); while playing, the old entry is
+    // stopped and the new one played.
+    void stepEntry(int direction);
+    // Asks the running player to step through its own playlist (+1 or -1).
+    void sendTrackStep(int direction);
 
     void changeVolume(int delta);
     void showPlayer();
     void drawVolumeMeter();
-    void drawButton(int icon, int x, int y, bool highlighted);
+    enum class Highlight { Off, On };
+    void drawButton(int icon, int x, int y, Highlight highlight);
+
+    // Where the external player, the control pipe and the mixer device are. The defaults are the
+    // device's own paths; the environment variables LUMORA_PLAYER, LUMORA_FIFO and LUMORA_MIXER
+    // override them when set and not empty, and the setters (for tests) override both. Setting an
+    // empty text goes back to the environment or the default.
+    static std::string playerPath();
+    static std::string pipePath();
+    static std::string mixerPath();
+    static void setPlayerPath(const std::string& path);
+    static void setPipePath(const std::string& path);
+    static void setMixerPath(const std::string& path);
+    static constexpr const char* DefaultPlayerPath = "/boot/local/apps/mplayer/mplayer.dge";
+    static constexpr const char* DefaultPipePath = "/tmp/fifofile";
+    static constexpr const char* DefaultMixerPath = "/dev/mixer";
 
     Mix_Music* music = nullptr;
     Display& display;
@@ -35,4 +71,15 @@ public:
     int32_t volume = 0;
     bool paused = false;
     bool playing = false;
+
+private:
+    bool currentIndexIsValid() const;
+
+    // The command line and the file of the loaded entry, started when it is played.
+    std::string m_loadedCommand;
+    std::string m_loadedPath;
+    PlayerProcess m_process;
+
+    static AudioPlayer* s_instance;
+    static std::atomic<bool> s_trackEnded;
 };

@@ -1,0 +1,382 @@
+// Background music: the playlist scan, the player's command lines, steering the running player
+// through the control pipe, stopping it, the finished track, and the control pipe's own safety.
+
+#include "FakePlayer.h"
+#include "TestSupport.h"
+
+#include "audio/ControlPipe.h"
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+// Ends the test program (and so fails the test) if a call that must not wait hangs instead.
+class HangGuard {
+public:
+    HangGuard() { alarm(30); }
+    ~HangGuard() { alarm(0); }
+};
+
+class AudioPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { workspace.loadConfig(shippedConfig()); }
+    void TearDown() override
+    {
+        audioPlayer.stop();
+        audioPlayer.playlist.clear();
+        audioPlayer.currentIndex = 0;
+        audioPlayer.paused = false;
+    }
+    std::string folder(const std::string& name, const std::vector<std::string>& files)
+    {
+        workspace.makeFolder(name);
+        for (const std::string& file : files)
+            workspace.write(name + "/" + file, "x");
+        return workspace.path() + "/" + name;
+    }
+    // Plays the entry and waits until the fake player reads the pipe.
+    void playAndWait(size_t startsSoFar)
+    {
+        audioPlayer.play();
+        ASSERT_TRUE(player.waitFor("ready", startsSoFar + 1));
+    }
+
+    TempWorkspace workspace;
+    FakePlayer player { workspace.path() };
+    HangGuard guard;
+};
+
+TEST_F(AudioPlayerTest, ScanTakesMusicFilesInByteOrderAndResets)
+{
+    std::string music = folder("music", { "b.mp3", "A.ogg", "c.txt", "song.flac", "TRACK.MP3", "mix.mp3.ogg" });
+    audioPlayer.currentIndex = 7;
+    audioPlayer.volume = 90;
+
+    audioPlayer.scanFolder(music);
+
+    const std::vector<std::string> expected = { music + "/A.ogg", music + "/TRACK.MP3", music + "/b.mp3",
+        music + "/mix.mp3.ogg", music + "/song.flac" };
+    EXPECT_EQ(audioPlayer.playlist, expected);
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    EXPECT_EQ(audioPlayer.volume, 40);
+
+    // The scan made the control pipe, private to us.
+    struct stat status {};
+    ASSERT_EQ(lstat(player.pipePath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_uid, geteuid());
+}
+
+TEST_F(AudioPlayerTest, ScanOfAMissingOrEmptyFolderGivesAnEmptyPlaylist)
+{
+    audioPlayer.playlist = { "stale" };
+    audioPlayer.scanFolder(workspace.path() + "/nowhere");
+    EXPECT_TRUE(audioPlayer.playlist.empty());
+    audioPlayer.scanFolder(folder("empty", { "notes.txt" }));
+    EXPECT_TRUE(audioPlayer.playlist.empty());
+}
+
+// The player gets the command line split at blanks and the file as its last argument; only a
+// lower-case "m3u" extension makes it a playlist.
+TEST_F(AudioPlayerTest, PlayerStartsWithTheCommandLineForTheEntry)
+{
+    std::string music = folder("lists", { "list.m3u", "list.M3U", "tune.mp3" });
+    audioPlayer.scanFolder(music);
+    ASSERT_EQ(audioPlayer.playlist.size(), 3u);
+    const std::string input = "file=" + player.pipePath();
+    const std::vector<std::vector<std::string>> expected = {
+        { "-slave", "-input", input, music + "/list.M3U" },
+        { "-slave", "-input", input, "-playlist", music + "/list.m3u" },
+        { "-slave", "-input", input, music + "/tune.mp3" },
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        audioPlayer.currentIndex = static_cast<int32_t>(i);
+        playAndWait(i);
+        audioPlayer.stop();
+    }
+    EXPECT_EQ(player.starts(), expected);
+    for (const std::string& program : player.linesOf("argv0"))
+        EXPECT_EQ(program, player.scriptPath());
+}
+
+TEST_F(AudioPlayerTest, PlayPauseResumeAndStopSteerOnePlayerProcess)
+{
+    audioPlayer.scanFolder(folder("music", { "a.mp3", "b.mp3" }));
+
+    // Nothing to pause or stop yet.
+    audioPlayer.togglePause();
+    audioPlayer.stop();
+    EXPECT_FALSE(audioPlayer.paused);
+    EXPECT_TRUE(player.logLines().empty());
+
+    playAndWait(0);
+    EXPECT_TRUE(audioPlayer.playing);
+    EXPECT_FALSE(audioPlayer.paused);
+    EXPECT_NE(audioPlayer.music, nullptr);
+    pid_t pid = player.latestPid();
+    EXPECT_TRUE(processExists(pid));
+
+    audioPlayer.play(); // already playing: no second player
+    audioPlayer.togglePause();
+    EXPECT_TRUE(audioPlayer.paused);
+    ASSERT_TRUE(player.waitFor("got", 1));
+    audioPlayer.togglePause();
+    EXPECT_FALSE(audioPlayer.paused);
+    ASSERT_TRUE(player.waitFor("got", 2));
+    audioPlayer.sendTrackStep(+1);
+    audioPlayer.sendTrackStep(-1);
+    ASSERT_TRUE(player.waitFor("got", 4));
+
+    audioPlayer.stop();
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_EQ(audioPlayer.music, nullptr);
+    EXPECT_FALSE(processExists(pid));
+    EXPECT_EQ(player.starts().size(), 1u);
+    EXPECT_EQ(player.linesOf("got"), (std::vector<std::string> { "pause", "pause", "pt_step +1", "pt_step -1" }));
+}
+
+TEST_F(AudioPlayerTest, StepsWhilePlayingRestartTheNewEntryAndWrap)
+{
+    std::string music = folder("music", { "a.mp3", "b.mp3", "c.mp3" });
+    audioPlayer.scanFolder(music);
+
+    // While stopped a step only moves the current entry.
+    audioPlayer.stepEntry(-1);
+    EXPECT_EQ(audioPlayer.currentIndex, 2);
+    audioPlayer.stepEntry(+1);
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    EXPECT_TRUE(player.logLines().empty());
+
+    playAndWait(0);
+    pid_t first = player.latestPid();
+    audioPlayer.stepEntry(-1); // wraps to the last entry
+    ASSERT_TRUE(player.waitFor("ready", 2));
+    EXPECT_FALSE(processExists(first));
+    EXPECT_EQ(audioPlayer.currentIndex, 2);
+    audioPlayer.stepEntry(+1); // wraps to the first entry
+    ASSERT_TRUE(player.waitFor("ready", 3));
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    EXPECT_TRUE(audioPlayer.playing);
+
+    std::vector<std::string> played;
+    for (const auto& arguments : player.starts())
+        played.push_back(arguments.back());
+    EXPECT_EQ(played, (std::vector<std::string> { music + "/a.mp3", music + "/c.mp3", music + "/a.mp3" }));
+}
+
+// A player that is gone (killed, or ended by itself) leaves no reader on the pipe: commands are
+// skipped instead of waiting for one.
+TEST_F(AudioPlayerTest, CommandsToAPlayerThatHasGoneAreSkipped)
+{
+    audioPlayer.scanFolder(folder("music", { "a.mp3" }));
+    playAndWait(0);
+    pid_t pid = player.latestPid();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    while (sendPipeCommand(player.pipePath(), "") != PipeSend::NoReader)
+        usleep(1000);
+
+    audioPlayer.togglePause();
+    audioPlayer.sendTrackStep(+1);
+    EXPECT_EQ(sendPipeCommand(player.pipePath(), "pause\n"), PipeSend::NoReader);
+    EXPECT_TRUE(player.linesOf("got").empty());
+    audioPlayer.stop();
+    EXPECT_FALSE(processExists(pid));
+}
+
+// A player that ignores SIGTERM is killed: the stop returns and no process is left.
+TEST_F(AudioPlayerTest, StopEndsAPlayerThatIgnoresTerminate)
+{
+    audioPlayer.scanFolder(folder("music", { "stubborn.mp3" }));
+    playAndWait(0);
+    pid_t pid = player.latestPid();
+    audioPlayer.stop();
+    EXPECT_FALSE(processExists(pid));
+}
+
+// The end of a track is acted on by the main thread: the hook only records it.
+TEST_F(AudioPlayerTest, AFinishedTrackMovesOnToTheNextEntryFromTheMainThread)
+{
+    std::string music = folder("music", { "a.mp3", "b-ends.mp3" });
+    audioPlayer.scanFolder(music);
+    audioPlayer.currentIndex = 1;
+    playAndWait(0);
+
+    // The player of the last entry quits by itself; the next service wraps to the first entry.
+    while (player.starts().size() < 2)
+        audioPlayer.serviceFinished();
+    ASSERT_TRUE(player.waitFor("ready", 2));
+    EXPECT_EQ(player.starts().back().back(), music + "/a.mp3");
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    EXPECT_TRUE(audioPlayer.playing);
+
+    // The mixer's hook changes nothing by itself.
+    AudioPlayer::onMusicFinished();
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    audioPlayer.serviceFinished();
+    EXPECT_EQ(audioPlayer.currentIndex, 1);
+    ASSERT_TRUE(player.waitFor("start", 3));
+
+    // A track that ends after the user stopped starts nothing.
+    audioPlayer.stop();
+    AudioPlayer::onMusicFinished();
+    audioPlayer.serviceFinished();
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_EQ(audioPlayer.currentIndex, 1);
+    EXPECT_EQ(player.starts().size(), 3u);
+}
+
+TEST_F(AudioPlayerTest, EmptyPlaylistAndStaleIndicesStayInsideThePlaylist)
+{
+    audioPlayer.scanFolder(folder("empty", {}));
+    audioPlayer.play();
+    EXPECT_FALSE(audioPlayer.playing);
+    audioPlayer.stepEntry(-1);
+    EXPECT_EQ(audioPlayer.currentIndex, -1);
+    audioPlayer.play();
+    EXPECT_FALSE(audioPlayer.playing);
+    audioPlayer.stepEntry(+1);
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    audioPlayer.stepEntry(+1);
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    AudioPlayer::onMusicFinished();
+    audioPlayer.serviceFinished();
+    EXPECT_FALSE(audioPlayer.playing);
+
+    // An index left beyond a shorter playlist plays the first entry.
+    std::string music = folder("music", { "a.mp3", "b.mp3" });
+    audioPlayer.scanFolder(music);
+    audioPlayer.currentIndex = 7;
+    playAndWait(0);
+    EXPECT_EQ(player.starts().back().back(), music + "/a.mp3");
+    pid_t pid = player.latestPid();
+
+    // A rescan leaves the running player alone; a later step with nothing to play stops it.
+    audioPlayer.scanFolder(workspace.path() + "/empty");
+    EXPECT_TRUE(audioPlayer.playing);
+    EXPECT_TRUE(processExists(pid));
+    audioPlayer.stepEntry(+1);
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_FALSE(processExists(pid));
+    AudioPlayer::onMusicFinished();
+    audioPlayer.serviceFinished();
+    EXPECT_FALSE(audioPlayer.playing);
+}
+
+// A player that cannot be started is reported; the state says playing until the user stops, as
+// for music that cannot be loaded, but no next entry is tried on its own.
+TEST_F(AudioPlayerTest, AMissingPlayerIsReported)
+{
+    audioPlayer.scanFolder(folder("music", { "a.mp3", "b.mp3" }));
+    AudioPlayer::setPlayerPath(workspace.path() + "/no-such-player");
+    StderrCapture errors;
+    audioPlayer.play();
+    EXPECT_EQ(errors.text(), "Error: No such file or directory\n");
+    EXPECT_TRUE(audioPlayer.playing);
+    audioPlayer.serviceFinished();
+    EXPECT_EQ(audioPlayer.currentIndex, 0);
+    audioPlayer.stop();
+    EXPECT_FALSE(audioPlayer.playing);
+}
+
+TEST(AudioPathsTest, DefaultsEnvironmentAndTestChoice)
+{
+    struct Case {
+        const char* variable;
+        const char* fallback;
+        std::string (*get)();
+        void (*set)(const std::string&);
+    };
+    const Case cases[] = {
+        { "LUMORA_PLAYER", "/boot/local/apps/mplayer/mplayer.dge", AudioPlayer::playerPath, AudioPlayer::setPlayerPath },
+        { "LUMORA_FIFO", "/tmp/fifofile", AudioPlayer::pipePath, AudioPlayer::setPipePath },
+        { "LUMORA_MIXER", "/dev/mixer", AudioPlayer::mixerPath, AudioPlayer::setMixerPath },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const char* saved = getenv(c.variable);
+        std::string savedValue = saved ? saved : "";
+        c.set("");
+        unsetenv(c.variable);
+        EXPECT_EQ(c.get(), c.fallback);
+        setenv(c.variable, "", 1);
+        EXPECT_EQ(c.get(), c.fallback);
+        setenv(c.variable, "/from/environment", 1);
+        EXPECT_EQ(c.get(), "/from/environment");
+        c.set("/from/test");
+        EXPECT_EQ(c.get(), "/from/test");
+        c.set("");
+        if (saved)
+            setenv(c.variable, savedValue.c_str(), 1);
+        else
+            unsetenv(c.variable);
+    }
+}
+
+TEST(PlayerCommandLineTest, SplitsAtBlanksLikeTheMixer)
+{
+    EXPECT_EQ(PlayerProcess::splitCommandLine("/usr/bin/mplayer  -nolirc\t-slave -input file=/tmp/p "),
+        (std::vector<std::string> { "/usr/bin/mplayer", "-nolirc", "-slave", "-input", "file=/tmp/p" }));
+    EXPECT_TRUE(PlayerProcess::splitCommandLine("   ").empty());
+}
+
+// The pipe is written only when it is our own pipe, reached without a link, and read by someone.
+class ControlPipeTest : public ::testing::Test {
+protected:
+    std::string at(const std::string& name) { return workspace.path() + "/" + name; }
+    std::string drain(int fd)
+    {
+        char buffer[64];
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    }
+    TempWorkspace workspace;
+    HangGuard guard;
+};
+
+TEST_F(ControlPipeTest, WritesTheCommandBytesOnlyIntoOurOwnReadPipe)
+{
+    const std::string pipe = at("pipe");
+    createControlPipe(pipe);
+    EXPECT_EQ(sendPipeCommand(pipe, "pause\n"), PipeSend::NoReader);
+
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(sendPipeCommand(pipe, "pause\n"), PipeSend::Sent);
+    EXPECT_EQ(sendPipeCommand(pipe, "pt_step +1\n"), PipeSend::Sent);
+    EXPECT_EQ(drain(reader), "pause\npt_step +1\n");
+
+    // A link to the very same pipe is not followed.
+    ASSERT_EQ(symlink(pipe.c_str(), at("link").c_str()), 0);
+    EXPECT_EQ(sendPipeCommand(at("link"), "pause\n"), PipeSend::Refused);
+    EXPECT_EQ(drain(reader), "");
+    close(reader);
+
+    // A plain file planted under the name is neither replaced nor written.
+    workspace.write("planted", "keep");
+    {
+        StderrCapture errors;
+        createControlPipe(at("planted"));
+        EXPECT_EQ(errors.text(), "mkfifo: cannot create fifo '" + at("planted") + "': File exists\n");
+    }
+    EXPECT_EQ(sendPipeCommand(at("planted"), "pause\n"), PipeSend::Refused);
+    EXPECT_EQ(workspace.read("planted"), "keep");
+    EXPECT_EQ(sendPipeCommand(at("missing"), "pause\n"), PipeSend::Refused);
+    EXPECT_FALSE(workspace.exists("missing"));
+
+    // Creating it again is quiet.
+    StderrCapture errors;
+    createControlPipe(pipe);
+    EXPECT_EQ(errors.text(), "");
+}
+
+}
