@@ -405,26 +405,39 @@ TEST_F(ConfigFileTest, KillDuringRewriteLeavesTheOldOrTheNewFile)
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delayUs(0, 3000);
-    int rewritesSeen = 0;
+    int outcomes[2] = { 0, 0 };
     for (int round = 0; round < 150; ++round) {
+        // The child tells through a pipe when its first rewrite is complete, so that the kill
+        // always falls among rewrites however slowly the child starts.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         fflush(stdout);
         fflush(stderr);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (unsigned n = 0;; ++n)
+            close(ready[0]);
+            for (unsigned n = 0;; ++n) {
                 display.storeSetting("CurrentFile", n % 2 ? "a.txt" : "bbbbbbbbbbbbbbbbbb.txt");
+                if (n == 0 && write(ready[1], "x", 1) != 1)
+                    _exit(1);
+            }
         }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child wrote nothing";
+        close(ready[0]);
         usleep(static_cast<useconds_t>(delayUs(random)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         const std::string now = workspace.read("lumora.cfg");
         ASSERT_TRUE(now == withA || now == withB) << "round " << round << ": " << now.size() << " bytes";
-        if (now == withB)
-            ++rewritesSeen;
+        ++outcomes[now == withB ? 1 : 0];
     }
-    EXPECT_GT(rewritesSeen, 0);
+    // Both contents were seen, so the kills fell at different points of the rewriting.
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
 
     // A temporary file left by a kill does not stand in the way of the next rewrite.
     display.storeSetting("CurrentFile", "c.txt");
