@@ -36,9 +36,31 @@ struct ViewState {
         shift = newShift;
     }
 
-    // After another screen: the drawing started from anchorPos, so drawing again from it in the
-    // same direction without a shift shows the same page.
-    void showSamePage() { move(document.anchorPos, direction, Shift::No); }
+    // Remembers how the page now shown was drawn.
+    void drawn(const TextPos& from)
+    {
+        drawnFrom = from;
+        drawnShift = shift;
+        drawnLayout = display.layoutGeneration;
+    }
+
+    // After another screen, the page shown before is drawn again. Repeating the last drawing
+    // gives exactly that page, also where a shifted drawing spent a row on the blank rows after
+    // the end of the document. When the settings have changed the layout meanwhile, the drawing
+    // starts without a shift from anchorPos, the top of a page drawn forward or the end of one
+    // drawn backward, so the same text stays at the top or at the bottom.
+    void showSamePage()
+    {
+        if (display.layoutGeneration == drawnLayout)
+            move(drawnFrom, direction, drawnShift);
+        else
+            move(document.anchorPos, direction, Shift::No);
+    }
+
+private:
+    TextPos drawnFrom;
+    Shift drawnShift = Shift::No;
+    uint32_t drawnLayout = 0;
 };
 
 }
@@ -59,6 +81,7 @@ int ReaderView::run()
     while (view.menuResult != MenuQuit) {
         if (view.redraw) {
             document.anchorPos = document.drawPos;
+            view.drawn(document.drawPos);
             view.topIsAnchor = view.direction == Direction::Forward ? drawPageForward(view.shift)
                                                                     : drawPageBackward(view.shift);
             display.present();
