@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lumora and runs every test twice: once in an optimised build
+# (build/) and once in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-sanitize/). Ends with one summary line; the exit status is 0 only when everything passed.
+#
+#   bash tools/test.sh
+#
+# Works without an X display (the end-to-end tests start their own virtual X server) and without
+# standard input. LUMORA_JOBS sets the number of parallel compile jobs (default 2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=${LUMORA_JOBS:-2}
+LOGS="$ROOT/build/test-logs"
+
+START=$(date +%s)
+TIMINGS=()
+TOTAL_PASSED=0
+TOTAL_FAILED=0
+FAILED_PASSES=()
+
+# Runs a step, prints its heading, and notes how long it took.
+step()
+{
+    local name=$1
+    shift
+    echo
+    echo "=== $name"
+    local begin
+    begin=$(date +%s)
+    "$@"
+    TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
+}
+
+# Runs CTest in a build folder and adds its counts to the totals. A failing test does not stop the
+# script: the other pass still runs, and the summary tells.
+run_ctest()
+{
+    local buildDir=$1 label=$2
+    shift 2
+    local log="$LOGS/ctest-$label.log"
+    local status=0
+    (cd "$buildDir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log" || status=$?
+    local line
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [ -z "$line" ]; then
+        echo "test.sh: CTest gave no result in $label" >&2
+        FAILED_PASSES+=("$label")
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    TOTAL_PASSED=$((TOTAL_PASSED + total - failed))
+    TOTAL_FAILED=$((TOTAL_FAILED + failed))
+    if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
+        FAILED_PASSES+=("$label")
+    fi
+    if [ "$total" = 0 ]; then
+        echo "test.sh: no test ran in $label" >&2
+        FAILED_PASSES+=("$label (no tests)")
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+    fi
+}
+
+configure()
+{
+    local buildDir=$1
+    shift
+    cmake -S "$ROOT" -B "$buildDir" "$@"
+}
+
+build()
+{
+    cmake --build "$1" -j "$JOBS"
+}
+
+step "setup (Debian packages)" bash tools/setup.sh
+mkdir -p "$LOGS"
+
+# The program's headless drivers; the tests name them themselves, but nothing here may reach for a
+# terminal or a sound card.
+export SDL_AUDIODRIVER=dummy
+
+# --- Pass 1: optimised build, all tests ------------------------------------------------------------
+step "configure build/" configure "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_SANITIZE=OFF
+step "compile build/" build "$ROOT/build"
+step "tests in build/" run_ctest "$ROOT/build" release
+
+# --- Pass 2: AddressSanitizer + UndefinedBehaviorSanitizer, all tests ---------------------------------
+# The program and every test stop at the first error; leaks are reported at exit. The benchmarks
+# are not built here: they measure the optimised build.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizer/lsan.supp:print_suppressions=0"
+step "configure build-sanitize/" configure "$ROOT/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=OFF
+step "compile build-sanitize/" build "$ROOT/build-sanitize"
+step "tests in build-sanitize/" run_ctest "$ROOT/build-sanitize" sanitize
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+# --- Fuzzing ---------------------------------------------------------------------------------------
+# FUZZ RUN GOES HERE: a short, bounded libFuzzer run of the targets in tools/fuzz/ (clang build with
+# -DLUMORA_FUZZ=ON in its own folder), added together with those targets. Count a failure with
+#     FAILED_PASSES+=("fuzz"); TOTAL_FAILED=$((TOTAL_FAILED + 1))
+# ----------------------------------------------------------------------------------------------------
+
+echo
+echo "=== timings"
+for line in "${TIMINGS[@]}"; do
+    echo "  $line"
+done
+echo "  $(printf '%-32s %4d s' total $(($(date +%s) - START)))"
+echo "  logs: $LOGS"
+if [ ${#FAILED_PASSES[@]} -ne 0 ]; then
+    echo "test.sh: FAILED in: ${FAILED_PASSES[*]}"
+    echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
+    exit 1
+fi
+echo "test.sh: everything passed (optimised and sanitizer builds)"
+echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
