@@ -3,7 +3,6 @@
 #include "input/Input.h"
 #include "settings/TextFields.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -16,7 +15,6 @@ namespace {
 // held at its ends.
 int readDecimalCode(const std::string& text)
 {
-    errno = 0;
     const long number = std::strtol(text.c_str(), nullptr, 10);
     if (number > INT_MAX)
         return INT_MAX;

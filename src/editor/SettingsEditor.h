@@ -18,7 +18,7 @@ public:
     // without "=" and the CurrentFile line) in settingNames and settingValues.
     void readFile();
     // Shows the busy notice and writes fileLines back, every listed line rewritten as its name,
-    // "=" and its value.
+    // "=" and its value. A file that readFile could not read is left as it is.
     void writeFile();
     // The editor screen; returns when the user leaves it with Exit.
     void run();
