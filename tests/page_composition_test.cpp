@@ -240,7 +240,6 @@ TEST_F(PageCompositionTest, ForwardFromTheEndShowsTheLastRowAtTheTop)
     expected.push_back(ExpectedRow { "" });
     expected.push_back(ExpectedRow { "" });
     expectCanvas(expected, n);
-    EXPECT_EQ(document.drawPos.line >= 0, true);
     EXPECT_EQ(rowAt(rows, document.drawPos), firstShown);
 }
 
@@ -263,7 +262,7 @@ TEST_F(PageCompositionTest, ShiftMovesThePageByOneRow)
     expectCanvas(rowsFrom(rows, 19, 18), 0);
 
     // Backward with shift from the end of that page drops its last row.
-    EXPECT_TRUE(drawFrom(rows[30].start, false, Shift::Yes) == false);
+    EXPECT_FALSE(drawFrom(rows[30].start, false, Shift::Yes));
     expectCanvas(rowsFrom(rows, 11, 18), 0);
     EXPECT_EQ(document.anchorPos, rows[29].start);
     EXPECT_EQ(document.drawPos, rows[11].start);
@@ -331,9 +330,8 @@ TEST_F(PageCompositionTest, TheProgressBarShowsHowFarThePageLies)
         drawFrom(TextPos { c.line, 0 }, true, Shift::No);
         EXPECT_EQ(countCanvasPixels(c.barX, 0, 2, c.height, Highlight), 2 * c.height);
         EXPECT_EQ(countCanvasPixels(c.barX, c.height, 2, 240 - c.height, Red), 2 * (240 - c.height));
-        int textX = c.barX == 0 ? 2 : 0;
-        int textW = 318 - (c.barX == 0 ? 0 : 0);
-        EXPECT_EQ(countCanvasPixels(textX, 0, textW, 240, Red), 0);
+        // Nothing else on the page is in the bar's colour.
+        EXPECT_EQ(countCanvasPixels(c.barX == 0 ? 2 : 0, 0, 318, 240, Red), 0);
     }
     // With the bar on the left the text starts 4 pixels in.
     display.ScrollBarPos = 0;
