@@ -29,14 +29,27 @@ e2e_wait_still "$E2E_WORK/first.png" || e2e_fail "the first page did not settle"
 [ "$(stat -c %s "$PLACE" 2>/dev/null)" = 8 ] || e2e_fail "the place file is not 8 bytes after the first page"
 [ "$(stored_top)" = "0 0" ] || e2e_fail "the first page's top is stored as $(stored_top)"
 
-# Three pages down (PageDown is Y-Key, Left Shift), waiting for each page to appear.
-previous="$E2E_WORK/first.png"
+# Three pages down (PageDown is Y-Key, Left Shift). The program reads the keyboard state, so on a
+# busy machine a short tap can pass between two of its polls unseen: each press is held 0.3 s
+# (well below the key delay, so it moves one page only) and repeated while the place file still
+# holds the previous top.
 for page in 1 2 3; do
-    e2e_tap "$E2E_KEY_Y"
-    e2e_wait_change "$previous" "$E2E_WORK/page$page.png" 10 || e2e_fail "PageDown $page did not change the page"
-    e2e_wait_still "$E2E_WORK/page$page.png" || e2e_fail "page $page did not settle"
-    previous="$E2E_WORK/page$page.png"
+    want="$((18 * page)) 0"
+    for attempt in 1 2 3; do
+        e2e_hold "$E2E_KEY_Y" 0.3
+        waited=0
+        while [ "$(stored_top)" != "$want" ] && [ $waited -lt 50 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        [ "$(stored_top)" = "$want" ] && break
+        [ "$(stored_top)" = "$((18 * (page - 1))) 0" ] || e2e_fail "PageDown $page stored $(stored_top)"
+        e2e_log "PageDown $page was not seen; pressing again"
+    done
+    [ "$(stored_top)" = "$want" ] || e2e_fail "PageDown $page did not move to the next page"
 done
+e2e_wait_still "$E2E_WORK/page3.png" || e2e_fail "the third page did not settle"
+e2e_same_region "$E2E_WORK/first.png" "$E2E_WORK/page3.png" && e2e_fail "the first page is still shown"
 top=$(stored_top)
 [ "$top" = "54 0" ] || e2e_fail "after three pages the place file holds $top, not 54 0"
 
