@@ -171,13 +171,15 @@ e2e_copy_library()
 
 # Starts the program in the working folder, in the background, with SDL's dummy audio driver and
 # any extra NAME=VALUE environment given as arguments. Its output goes to $E2E_WORK/lumora.stdout
-# and lumora.stderr. Sets E2E_PID.
+# and lumora.stderr. Sets E2E_PID. When the array E2E_LAUNCHER is set (for example
+# E2E_LAUNCHER=(valgrind --error-exitcode=99)), the program is started through it; the window
+# keeps its class "lumora" all the same.
 e2e_start_lumora()
 {
     (
         cd "$E2E_WORK" || exit 127
-        export SDL_AUDIODRIVER=dummy
-        exec env "$@" "$E2E_LUMORA"
+        export SDL_AUDIODRIVER=dummy SDL_VIDEO_X11_WMCLASS=lumora
+        exec env "$@" ${E2E_LAUNCHER[@]+"${E2E_LAUNCHER[@]}"} "$E2E_LUMORA"
     ) >"$E2E_WORK/lumora.stdout" 2>"$E2E_WORK/lumora.stderr" </dev/null &
     E2E_PID=$!
     E2E_STATUS=
@@ -221,11 +223,12 @@ e2e_kill()
 }
 
 # Waits up to $1 seconds (default 15) for the program's window (SDL names its class after the
-# program), sets E2E_WID and gives it the keyboard focus (there is no window manager).
+# program; only a mapped window counts, as SDL also makes hidden helper windows of that class),
+# sets E2E_WID and gives it the keyboard focus (there is no window manager).
 e2e_wait_window()
 {
     local limit=${1:-15}
-    E2E_WID=$(timeout "$limit" xdotool search --sync --class '^lumora$' 2>/dev/null | head -n 1)
+    E2E_WID=$(timeout "$limit" xdotool search --sync --onlyvisible --class '^lumora$' 2>/dev/null | head -n 1)
     if [ -z "$E2E_WID" ]; then
         e2e_running || e2e_fail "lumora ended before opening its window"
         e2e_fail "lumora's window did not appear within $limit s"
