@@ -204,6 +204,32 @@ TEST_F(ReaderViewTest, StoresEveryPageTopAndReopensAtTheSamePage)
     EXPECT_EQ(buttons.remaining(), 0u);
 }
 
+TEST_F(ReaderViewTest, ADamagedPlaceFileOpensAtASafePage)
+{
+    workspace.write("list.txt", listDocument(100));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextPos firstTop;
+    };
+    const Case cases[] = {
+        { "empty", "", TextPos { 0, 0 } },
+        { "two bytes", std::string("\x05\x00", 2), TextPos { 5, 0 } },
+        { "negative line", std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8), TextPos { 0, 0 } },
+        { "negative offset", std::string("\x07\x00\x00\x00\x00\x00\x00\xF0", 8), TextPos { 7, 0 } },
+        // Far after the end: the page that shows the last row at its top.
+        { "largest line", std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x00", 8), TextPos { 98, 21 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace.write("list.tlb", c.bytes);
+        buttons.then([&] { EXPECT_EQ(storedTop("list.tlb"), c.firstTop); });
+        press(Action::Exit);
+        EXPECT_EQ(read("list.txt"), 999);
+        EXPECT_EQ(buttons.remaining(), 0u);
+    }
+}
+
 TEST_F(ReaderViewTest, APlainFileAndAnArchiveMemberOfTheSameNameShareTheirPlace)
 {
     const std::string text = listDocument(60);
