@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-AudioPlayer* AudioPlayer::s_instance = nullptr;
 std::atomic<bool> AudioPlayer::s_trackEnded { false };
 
 namespace {
@@ -22,7 +21,6 @@ constexpr int ScanVolume = 40;
 AudioPlayer::AudioPlayer(Display& displayObject)
     : display(displayObject)
 {
-    s_instance = this;
     playlist.clear();
     paused = false;
     playing = false;
@@ -41,7 +39,6 @@ AudioPlayer::~AudioPlayer()
         Mix_FreeMusic(music);
     music = nullptr;
     Mix_CloseAudio();
-    s_instance = nullptr;
     playlist.clear();
 }
 

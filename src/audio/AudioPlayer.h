@@ -80,6 +80,5 @@ private:
     std::string m_loadedPath;
     PlayerProcess m_process;
 
-    static AudioPlayer* s_instance;
     static std::atomic<bool> s_trackEnded;
 };

@@ -21,20 +21,31 @@ void sleepMilliseconds(int milliseconds)
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
 }
 
-// Whether the child has ended, without reaping it (its process group stays addressable).
-bool hasEnded(pid_t pid)
+enum class ChildState { Running, Ended, Gone };
+
+// Whether the child has ended, without reaping it: an ended child keeps its process group
+// addressable until it is reaped. Gone means it was reaped elsewhere (children ignored).
+ChildState childState(pid_t pid)
 {
     siginfo_t info {};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return errno == ECHILD;
-    return info.si_pid != 0;
+        return errno == ECHILD ? ChildState::Gone : ChildState::Running;
+    return info.si_pid != 0 ? ChildState::Ended : ChildState::Running;
 }
 
-// Kills what is left of the ended child's process group, then reaps the child itself.
+// Kills what is left of an ended child's process group, then reaps the child itself. A child
+// that is gone already is left alone: its number may belong to someone else by now.
 void reapEnded(pid_t pid)
 {
+    if (childState(pid) != ChildState::Ended)
+        return;
     kill(-pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+}
+
+bool hasEnded(pid_t pid)
+{
+    return childState(pid) != ChildState::Running;
 }
 
 bool waitForEnd(pid_t pid, int milliseconds)
@@ -60,6 +71,13 @@ void signalGroup(pid_t pid, int signalNumber)
 // so it uses only calls that are safe there.
 [[noreturn]] void runChild(char* const* argv, int errorFd)
 {
+    // With our own standard streams closed the error pipe may sit where the child's standard
+    // input belongs: move it out of the way first.
+    if (errorFd < 3) {
+        int moved = fcntl(errorFd, F_DUPFD_CLOEXEC, 3);
+        if (moved >= 0)
+            errorFd = moved;
+    }
     setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
