@@ -175,31 +175,38 @@ TEST_F(PlayerViewTest, HighlightStopsAtPlayAndAtStop)
 }
 
 // With 10 rows and entry 12 current, rows show entries 3..12 and the last row is marked. Every
-// entry's name has its own width, so the right edge of a row's text tells which entry it shows.
+// entry's name has its own width, so the right edge of a row's text tells which entry it shows;
+// the names of the first rows are too long for the list and are cut 4 pixels from the right edge.
 TEST_F(PlayerViewTest, ListWindowKeepsTheCurrentEntryOnTheLastRow)
 {
     workspace.loadConfig(configWithOwnLineDown("MenuFontSize=15\n"));
     const int rowHeight = display.menuLineHeight;
     ASSERT_EQ((H() - 51) / rowHeight, 10);
-    auto name = [](int entry) { return std::string(static_cast<size_t>(entry + 1), 'W') + ".mp3"; };
+    auto name = [](int entry) { return std::string(static_cast<size_t>(2 * (14 - entry)), 'W') + ".mp3"; };
     for (int entry = 0; entry < 14; ++entry)
         audioPlayer.playlist.push_back("/WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW/" + name(entry));
     audioPlayer.currentIndex = 12;
+    ASSERT_GT(8 + display.textWidth(name(3), display.menuFont), W());
 
     ScriptedButtons script;
     script.then([&] {
+        int cut = 0;
         for (int r = 0; r < 10; ++r) {
             SCOPED_TRACE(r);
             const int y = r * rowHeight + 5;
             const Colour background = r == 9 ? Red : Black;
-            EXPECT_EQ(canvasPixel(W() - 8, y + rowHeight / 2), background);
-            int end = rightmostInk(y + 1, rowHeight - 2, W() - 8, background);
             int width = display.textWidth(name(3 + r), display.menuFont);
-            if (8 + width <= W() - 4)
-                EXPECT_NEAR(end, 8 + width - 1, 1);
-            else
-                EXPECT_EQ(end, W() - 5); // long names are cut 4 pixels from the right edge
+            if (8 + width <= W() - 8) {
+                EXPECT_EQ(canvasPixel(W() - 8, y + rowHeight / 2), background);
+                EXPECT_NEAR(rightmostInk(y + 1, rowHeight - 2, W() - 8, background), 8 + width - 1, 1);
+            } else {
+                // Ink runs up to the cut and not past it (the rows clear of the frame's corner).
+                EXPECT_GT(countCanvasPixelsOtherThan(W() - 24, y + 1, 20, rowHeight - 2, Black), 0);
+                EXPECT_EQ(countCanvasPixelsOtherThan(W() - 4, y + 3, 1, rowHeight - 6, Black), 0);
+                ++cut;
+            }
         }
+        EXPECT_GT(cut, 0);
     });
     leaveWith(script, Action::Exit);
     audioPlayer.showPlayer();
