@@ -20,7 +20,9 @@ stored_top()
 }
 
 e2e_start_xvfb
-e2e_make_workdir CurrentFile=library/book.txt
+# A long key delay: on a busy machine a press meant to be short may stay down for a second or more,
+# and must still move one page only.
+e2e_make_workdir CurrentFile=library/book.txt KeyDelay=10000 KeyRepeat=10000
 
 e2e_start_lumora
 e2e_wait_window
@@ -31,8 +33,7 @@ e2e_wait_still "$E2E_WORK/first.png" || e2e_fail "the first page did not settle"
 
 # Three pages down (PageDown is Y-Key, Left Shift). The program reads the keyboard state, so on a
 # busy machine a short tap can pass between two of its polls unseen: each press is held 0.3 s
-# (well below the key delay, so it moves one page only) and repeated while the place file still
-# holds the previous top.
+# and repeated while the place file still holds the previous top.
 for page in 1 2 3; do
     want="$((18 * page)) 0"
     for attempt in 1 2 3; do
