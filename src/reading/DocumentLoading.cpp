@@ -88,12 +88,29 @@ bool readPlainFile(const std::string& path, std::string& text)
     return ok;
 }
 
-// Deflate expands a byte to at most about a thousand; a member that declares more than its
-// compressed data could ever give is damaged and is not read.
-bool plausibleSize(const unz_file_info& info)
+// Deflate expands a byte to at most about a thousand, and a member's compressed data lies inside
+// the archive file; a member that declares more than the archive could ever give is damaged and
+// is not read (a few hundred bytes declaring gigabytes would otherwise claim that much memory).
+bool plausibleSize(const unz_file_info& info, uint64_t archiveSize)
 {
-    uint64_t most = static_cast<uint64_t>(info.compressed_size) * 1032u + 1024u;
+    uint64_t compressed = static_cast<uint64_t>(info.compressed_size);
+    if (compressed > archiveSize)
+        compressed = archiveSize;
+    uint64_t most = compressed * 1032u + 1024u;
     return static_cast<uint64_t>(info.uncompressed_size) <= most;
+}
+
+// The reader has no password: an encrypted member would come out as its cipher bytes, shown as
+// if they were text, so it gives no lines instead.
+bool isEncrypted(const unz_file_info& info)
+{
+    return (info.flag & 1u) != 0;
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 // Reads one member of an archive. False when the archive cannot be opened, the member is not in
@@ -107,7 +124,8 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     unz_file_info info;
     if (unzLocateFile(archive, member.c_str(), 0) == UNZ_OK
         && unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
-        && plausibleSize(info) && unzOpenCurrentFile(archive) == UNZ_OK) {
+        && !isEncrypted(info) && plausibleSize(info, fileSize(archivePath))
+        && unzOpenCurrentFile(archive) == UNZ_OK) {
         uint64_t size = info.uncompressed_size;
         std::unique_ptr<char[]> buffer = obtainBuffer(size);
         if (buffer && size <= UINT32_MAX) {
