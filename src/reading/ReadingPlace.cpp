@@ -70,6 +70,32 @@ size_t readSome(int fd, unsigned char* bytes, size_t count)
     return got;
 }
 
+// A new place file appears with its 8 bytes already in it: they are written to a temporary file
+// beside it, which is renamed to the place file's name once it is complete on the storage, so a
+// power cut never leaves an empty place file. Returns the open file, or -1 when it cannot be made.
+int createPlaceFile(const std::string& name, const TextPos& position)
+{
+    const std::string temporary = name + ".new";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        // A document whose name is nearly as long as a name may be leaves no room for the
+        // temporary name: the place file is then made directly, as empty as before.
+        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (fd < 0)
+        return -1;
+    unsigned char bytes[PlaceSize];
+    encode(position, bytes);
+    if (::pwrite(fd, bytes, PlaceSize, 0) != static_cast<ssize_t>(PlaceSize) || ::fsync(fd) != 0
+        || ::rename(temporary.c_str(), name.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    return fd;
+}
+
 }
 
 std::string placeFileName(const std::string& documentPath)
@@ -129,7 +155,10 @@ void ReadingPlace::open(const std::string& documentPath, TextPos& position)
         position.offset = 0;
 
     // Opened without emptying: the previous place stays on the storage until the first store.
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A document read for the first time gets its place file complete, never empty.
+    m_fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0 && errno == ENOENT)
+        m_fd = createPlaceFile(name, position);
 }
 
 void ReadingPlace::store(const TextPos& pageTop)
