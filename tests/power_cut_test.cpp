@@ -1,0 +1,342 @@
+// Power cuts, simulated by SIGKILL: a child process reads and pages through documents, chooses
+// documents in the browser and rewrites lumora.cfg through the settings editor, for ever, while
+// the parent kills it at random moments, many times over. After every kill each place file is
+// absent or holds the 8 bytes of a page top the child was about to show, and lumora.cfg is one of
+// the files the child meant to write (or the first one), never a mix of two or an empty file.
+//
+// The child tells the parent through a log file what may be found on the storage, always before
+// it writes it: the full text of every lumora.cfg it is about to write, and the page tops it is
+// about to show. The page tops are learnt by a rehearsal: the same buttons are first pressed on a
+// copy of the document in a folder of its own (whose place file is a copy of the real one), and
+// every position the rehearsal passes through is logged; then the real document is read.
+
+#include "TestSupport.h"
+
+#include "editor/SettingsEditor.h"
+#include "reading/ReaderView.h"
+#include "reading/ReadingPlace.h"
+#include "shell/DocumentSelection.h"
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* LogName = "power-cut.log";
+
+// Log records: a kind, the length of the text, the text. A record cut short by a kill is ignored.
+enum RecordKind : char { ConfigVersion = 'C', PlaceTop = 'P', Ready = 'R' };
+
+void appendRecord(int fd, RecordKind kind, const std::string& text)
+{
+    std::string record(1, kind);
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    record.append(reinterpret_cast<const char*>(&length), 4);
+    record += text;
+    if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+        _exit(5);
+}
+
+struct LogContents {
+    std::set<std::string> configs;
+    std::map<std::string, std::set<std::string>> tops; // place file name -> its 8 bytes
+    bool ready = false;
+};
+
+LogContents readLog(const std::string& bytes)
+{
+    LogContents log;
+    size_t at = 0;
+    while (at + 5 <= bytes.size()) {
+        const char kind = bytes[at];
+        uint32_t length;
+        std::memcpy(&length, bytes.data() + at + 1, 4);
+        if (at + 5 + length > bytes.size())
+            break;
+        const std::string text = bytes.substr(at + 5, length);
+        at += 5 + length;
+        if (kind == ConfigVersion)
+            log.configs.insert(text);
+        else if (kind == PlaceTop && text.size() > 8)
+            log.tops[text.substr(8)].insert(text.substr(0, 8));
+        else if (kind == Ready)
+            log.ready = true;
+    }
+    return log;
+}
+
+std::string readWholeFile(const std::string& path, bool& exists)
+{
+    exists = false;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return std::string();
+    exists = true;
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
+
+std::string placeBytes(const TextPos& position)
+{
+    std::string bytes(8, '\0');
+    const uint32_t fields[2] = { static_cast<uint32_t>(position.line), static_cast<uint32_t>(position.offset) };
+    for (int field = 0; field < 2; ++field)
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(field * 4 + i)] = static_cast<char>(fields[field] >> (8 * i));
+    return bytes;
+}
+
+// The documents: a plain file and an archive member, both several pages long, and their copies
+// for the rehearsals.
+struct Book {
+    std::string path;       // as the browser gives it
+    std::string rehearsal;  // the copy read first
+};
+
+const Book Books[] = {
+    { "docs/story.txt", "rehearsal/story.txt" },
+    { "docs/tales.zip/tale.txt", "rehearsal/tales.zip/tale.txt" },
+};
+
+std::string bookText(int seed)
+{
+    std::string text;
+    for (int line = 0; line < 120; ++line) {
+        text += "Line " + std::to_string(line) + " of book " + std::to_string(seed) + ":";
+        for (int word = 0; word < (line * 7 + seed) % 23; ++word)
+            text += " word" + std::to_string(word);
+        text += (line % 9 == 0) ? "\n\n" : "\n";
+    }
+    return text;
+}
+
+// What the child does, chosen at random for ever until it is killed.
+class Child {
+public:
+    Child(unsigned seed, int logFd) : m_random(seed), m_log(logFd) {}
+
+    [[noreturn]] void run()
+    {
+        appendRecord(m_log, Ready, "");
+        for (;;) {
+            switch (m_random() % 3) {
+            case 0: chooseDocument(); break;
+            case 1: readAndPage(); break;
+            default: rewriteWithEditor(); break;
+            }
+        }
+    }
+
+private:
+    // The browser on DocBase ("docs": ".", "..", "tales.zip", "story.txt"; the highlight starts
+    // on ".."), then the choice is stored as CurrentFile.
+    void chooseDocument()
+    {
+        const size_t which = m_random() % 2;
+        const std::string path = Books[which].path;
+        logConfigAfterStoring(path);
+        ScriptedButtons script;
+        if (which == 0)
+            script.tap(Action::LineDown).tap(Action::LineDown).tap(Action::Select);
+        else
+            script.tap(Action::LineDown).tap(Action::Select).tap(Action::LineDown).tap(Action::Select);
+        if (selectDocument() != 1 || display.CurrentFile != path)
+            _exit(6);
+    }
+
+    // The file storeSetting will write: every line beginning with CurrentFile replaced.
+    void logConfigAfterStoring(const std::string& path)
+    {
+        bool exists;
+        const std::string now = readWholeFile(ConfigFileName, exists);
+        std::string next;
+        size_t start = 0;
+        while (start < now.size()) {
+            size_t end = now.find('\n', start);
+            std::string line = now.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.compare(0, 11, "CurrentFile") == 0)
+                line = "CurrentFile=\"" + path + "\"";
+            next += line + "\n";
+            start = end == std::string::npos ? now.size() : end + 1;
+        }
+        appendRecord(m_log, ConfigVersion, next);
+    }
+
+    void addMoves(ScriptedButtons& script, const std::vector<Action>& moves, const std::function<void()>& note)
+    {
+        for (Action move : moves)
+            script.then(note).tap(move);
+        script.then(note).tap(Action::Exit);
+    }
+
+    // Reads one of the books: a rehearsal on its copy to learn the page tops, then the real
+    // reading with the same buttons.
+    void readAndPage()
+    {
+        const Book& book = Books[m_random() % 2];
+        static const Action Moves[] = { Action::LineDown, Action::PageDown, Action::LineUp, Action::PageUp };
+        std::vector<Action> moves;
+        const int count = 2 + static_cast<int>(m_random() % 12);
+        for (int i = 0; i < count; ++i)
+            moves.push_back(Moves[m_random() % 4]);
+
+        const std::string realPlace = placeFileName(book.path);
+        const std::string rehearsalPlace = placeFileName(book.rehearsal);
+        bool exists;
+        const std::string stored = readWholeFile(realPlace, exists);
+        unlink(rehearsalPlace.c_str());
+        if (exists) {
+            int fd = open(rehearsalPlace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || write(fd, stored.data(), stored.size()) != static_cast<ssize_t>(stored.size()))
+                _exit(7);
+            close(fd);
+        }
+
+        // Both positions after every drawing: one of them is the page top shown.
+        std::set<std::string> tops;
+        auto note = [&tops] {
+            tops.insert(placeBytes(document.anchorPos));
+            tops.insert(placeBytes(document.drawPos));
+        };
+        {
+            ScriptedButtons script;
+            addMoves(script, moves, note);
+            display.CurrentFile = book.rehearsal;
+            ReaderView::run();
+        }
+        for (const std::string& top : tops)
+            appendRecord(m_log, PlaceTop, top + realPlace);
+
+        ScriptedButtons script;
+        addMoves(script, moves, [] {});
+        display.CurrentFile = book.path;
+        ReaderView::run();
+    }
+
+    // The settings sequence's reading and rewriting of lumora.cfg, with a few values changed as
+    // the editor's pages would leave them.
+    void rewriteWithEditor()
+    {
+        settingsEditor.readFile();
+        for (size_t i = 0; i < settingsEditor.settingNames.size(); ++i) {
+            const std::string& name = settingsEditor.settingNames[i];
+            std::string& value = settingsEditor.settingValues[i];
+            if (name == "KeyRepeat")
+                value = std::to_string(m_random() % 2001);
+            else if (name == "MenuHiBG")
+                value = "\"" + std::string(1, "0123456789ABCDEF"[m_random() % 16]) + "080FF\"";
+            else if (name == "JustifyText")
+                value = std::to_string(m_random() % 2);
+        }
+        std::vector<std::string> lines = settingsEditor.fileLines;
+        for (size_t i = 0; i < settingsEditor.settingNames.size(); ++i)
+            lines[settingsEditor.settingLineIndexes[i]] = settingsEditor.settingNames[i] + "=" + settingsEditor.settingValues[i];
+        std::string next;
+        for (const std::string& line : lines)
+            next += line + "\n";
+        appendRecord(m_log, ConfigVersion, next);
+        settingsEditor.writeFile();
+    }
+
+    std::mt19937 m_random;
+    int m_log;
+};
+
+class PowerCutTest : public ::testing::Test {
+protected:
+    TempWorkspace workspace;
+};
+
+TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
+{
+    for (const char* folder : { "docs", "rehearsal" }) {
+        workspace.write(std::string(folder) + "/story.txt", bookText(1));
+        writeZip(workspace.path() + "/" + folder + "/tales.zip", { { "tale.txt", bookText(2) } });
+    }
+    std::string config = shippedConfig();
+    config.replace(config.find("DocBase=\"/\""), 11, "DocBase=\"docs\"");
+    // A comment long enough that writing the file takes more than one step.
+    for (int i = 0; i < 60; ++i)
+        config += "# A comment line that makes the file longer than one block of the storage " + std::to_string(i) + "\n";
+    workspace.loadConfig(config);
+
+    const int logFd = open(LogName, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(logFd, 0);
+    appendRecord(logFd, ConfigVersion, config);
+
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> delayUs(0, 250000);
+    const auto started = std::chrono::steady_clock::now();
+    int kills = 0;
+    int placesSeen = 0;
+    std::set<std::string> configsSeen;
+    while (kills < 400 && std::chrono::steady_clock::now() - started < std::chrono::seconds(40)) {
+        const unsigned seed = static_cast<unsigned>(random());
+        fflush(stdout);
+        fflush(stderr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child's diagnostics (right-to-left rows, failed writes) are not wanted here.
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            Child(seed, logFd).run();
+        }
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the child ended by itself with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+            << " (seed " << seed << ")";
+        ++kills;
+
+        bool exists;
+        const LogContents log = readLog(readWholeFile(LogName, exists));
+        const std::string now = readWholeFile(ConfigFileName, exists);
+        ASSERT_TRUE(exists) << "lumora.cfg is gone after kill " << kills;
+        ASSERT_EQ(log.configs.count(now), 1u)
+            << "lumora.cfg after kill " << kills << " (seed " << seed << ") is none of the files written:\n" << now;
+        configsSeen.insert(now);
+
+        for (const Book& book : Books) {
+            const std::string name = placeFileName(book.path);
+            const std::string place = readWholeFile(name, exists);
+            if (!exists)
+                continue;
+            ASSERT_EQ(place.size(), 8u) << name << " after kill " << kills << " (seed " << seed << ")";
+            auto known = log.tops.find(name);
+            ASSERT_TRUE(known != log.tops.end() && known->second.count(place) == 1)
+                << name << " holds a place that was never shown, after kill " << kills << " (seed " << seed << ")";
+            ++placesSeen;
+        }
+    }
+    close(logFd);
+    // The kills fell at many different points: several versions of the file and stored places
+    // were found.
+    EXPECT_GT(configsSeen.size(), 3u);
+    EXPECT_GT(placesSeen, 0);
+    RecordProperty("kills", kills);
+    std::printf("%d kills, %zu versions of lumora.cfg seen, %d place files checked\n", kills, configsSeen.size(),
+        placesSeen);
+}
+
+}

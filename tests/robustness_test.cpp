@@ -1,0 +1,404 @@
+// Bad input of every kind the memory card may hold: damaged and hostile archives, binary and
+// oddly shaped texts, missing and damaged resources, hand-mangled settings and odd file names.
+// Lumora neither crashes nor hangs on any of them, and it keeps its places and settings valid.
+// Also the regressions for faults the fuzz targets found.
+
+#include "TestSupport.h"
+
+#include "browser/FileBrowser.h"
+#include "editor/SettingsEditor.h"
+#include "reading/DocumentLoading.h"
+#include "reading/PageComposition.h"
+#include "reading/ReaderView.h"
+#include "reading/ReadingPlace.h"
+#include "shell/DocumentSelection.h"
+#include "shell/Globals.h"
+#include "shell/MainMenu.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class RobustnessTest : public ::testing::Test {
+protected:
+    void SetUp() override { workspace.loadConfig(shippedConfig()); }
+
+    Lines load(const std::string& path)
+    {
+        display.CurrentFile = path;
+        document.lines = { "left over from before" };
+        loadDocument();
+        return document.lines;
+    }
+
+    Lines listArchive(const std::string& path)
+    {
+        FileBrowser browser(display);
+        browser.addFilter(".txt");
+        browser.listEntries(path, FileBrowser::InArchive::Yes);
+        return browser.names;
+    }
+
+    // Overwrites four bytes, little-endian, at the given offset of every record with the signature.
+    void patchRecords(const std::string& path, uint32_t signature, size_t fieldOffset, uint32_t value)
+    {
+        std::string bytes = workspace.read(path);
+        for (size_t at = 0; at + fieldOffset + 4 <= bytes.size(); ++at) {
+            uint32_t found = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8
+                | static_cast<uint8_t>(bytes[at + 2]) << 16
+                | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+            if (found != signature)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + fieldOffset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        workspace.write(path, bytes);
+    }
+
+    // Pages forward through the whole loaded document as PageDown does, then back to the start
+    // as PageUp does. Every page must move on, so that the walk ends. Returns the pages forward.
+    int pageThrough()
+    {
+        const int32_t n = static_cast<int32_t>(document.lines.size());
+        document.drawPos = TextPos();
+        int pages = 0;
+        TextPos top;
+        for (;;) {
+            document.anchorPos = document.drawPos;
+            EXPECT_TRUE(drawPageForward(Shift::No));
+            ++pages;
+            top = document.anchorPos;
+            const TextPos end = document.drawPos;
+            if (end.line >= n || pages > 20000)
+                break;
+            EXPECT_TRUE(end.line > top.line || (end.line == top.line && end.offset > top.offset))
+                << "page " << pages << " does not move on";
+            if (HasFailure())
+                return pages;
+        }
+        EXPECT_LE(pages, 20000);
+        // Backward from the last page top until the first page is drawn forward again.
+        document.drawPos = top;
+        for (int back = 0; back <= pages + 1; ++back) {
+            document.anchorPos = document.drawPos;
+            if (drawPageBackward(Shift::No))
+                return pages;
+        }
+        ADD_FAILURE() << "paging back never reached the start";
+        return pages;
+    }
+
+    TempWorkspace workspace;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Archives.
+
+TEST_F(RobustnessTest, DamagedAndHostileArchivesGiveEmptyListingsOrNoLines)
+{
+    const std::string text = "First line of the member\nSecond line\n";
+
+    // Cut short before its central directory: the archive cannot be opened at all.
+    writeZip(workspace.path() + "/truncated.zip", { { "a.txt", text } });
+    workspace.write("truncated.zip", workspace.read("truncated.zip").substr(0, 40));
+    EXPECT_TRUE(listArchive("truncated.zip").empty());
+    EXPECT_TRUE(load("truncated.zip/a.txt").empty());
+
+    // Its central directory overwritten with noise.
+    writeZip(workspace.path() + "/corrupt.zip", { { "a.txt", text }, { "b.txt", text } });
+    std::string bytes = workspace.read("corrupt.zip");
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    for (size_t i = central + 4; i < central + 40 && i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5);
+    workspace.write("corrupt.zip", bytes);
+    const Lines corruptListing = listArchive("corrupt.zip");
+    EXPECT_TRUE(corruptListing.empty() || corruptListing.size() <= 4u);
+    EXPECT_TRUE(load("corrupt.zip/a.txt").empty());
+
+    // No members at all: minizip's reader does not open an archive without entries, so the
+    // listing is empty.
+    writeZip(workspace.path() + "/empty.zip", {});
+    EXPECT_EQ(listArchive("empty.zip"), Lines {});
+    EXPECT_TRUE(load("empty.zip/a.txt").empty());
+
+    // A plain text named like an archive.
+    workspace.write("notes.zip", "These are notes, not an archive.\n");
+    EXPECT_TRUE(listArchive("notes.zip").empty());
+    EXPECT_TRUE(load("notes.zip/a.txt").empty());
+
+    // A member marked as encrypted: the reader has no password, so the member gives no lines
+    // rather than its cipher bytes shown as text (here the bytes are plain, to tell the two
+    // apart).
+    writeZip(workspace.path() + "/secret.zip", { { "secret.txt", "Secret text\n" } });
+    patchRecords("secret.zip", 0x04034b50, 6, 0x00080001u);
+    patchRecords("secret.zip", 0x02014b50, 8, 0x00080001u);
+    EXPECT_EQ(listArchive("secret.zip"), (Lines { ".", "..", "secret.txt" }));
+    const Lines secret = load("secret.zip/secret.txt");
+    EXPECT_TRUE(secret.empty()) << secret.front();
+}
+
+// A few hundred bytes of archive declaring a member of almost 4 GB, compressed and uncompressed
+// alike: the reader asked for a buffer of that size (found by the archive fuzz target). Now a
+// member that declares more than its archive could hold is not read.
+TEST_F(RobustnessTest, AMemberDeclaringMoreThanItsArchiveHoldsIsNotRead)
+{
+    writeZip(workspace.path() + "/huge.zip", { { "a.txt", "small\n" } });
+    for (uint32_t signature : { 0x04034b50u, 0x02014b50u }) {
+        const size_t compressed = signature == 0x04034b50u ? 18 : 20;
+        patchRecords("huge.zip", signature, compressed, 0xFFFFFFF0u);
+        patchRecords("huge.zip", signature, compressed + 4, 0xFFFFFFF0u);
+    }
+    EXPECT_EQ(listArchive("huge.zip"), (Lines { ".", "..", "a.txt" }));
+    EXPECT_TRUE(load("huge.zip/a.txt").empty());
+
+    // The reading view treats it as a document without lines: back to the selection at once.
+    display.CurrentFile = "huge.zip/a.txt";
+    EXPECT_EQ(ReaderView::run(), 999);
+    EXPECT_EQ(display.CurrentFile, "");
+}
+
+TEST_F(RobustnessTest, Zip64ArchivesAreListedAndRead)
+{
+    zipFile zip = zipOpen64((workspace.path() + "/large.zip").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    zip_fileinfo info {};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, "big.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                  Z_DEFAULT_COMPRESSION, 1),
+        ZIP_OK);
+    const std::string text = "A member written with zip64 records\nsecond line\n";
+    zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size()));
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+
+    EXPECT_EQ(listArchive("large.zip"), (Lines { ".", "..", "big.txt" }));
+    EXPECT_EQ(load("large.zip/big.txt"), (Lines { "A member written with zip64 records", "second line" }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts.
+
+TEST_F(RobustnessTest, OddTextsLoadAndPageToTheEndAndBack)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t lines;
+    };
+    std::string manyWords;
+    for (int i = 0; i < 300; ++i)
+        manyWords += "word" + std::to_string(i) + (i % 40 == 39 ? "\n" : " ");
+    const Case cases[] = {
+        { "NUL bytes inside lines", std::string("before\0after\n\0\0\0\nend\n", 21), 3 },
+        { "invalid UTF-8: stray continuation bytes, cut sequences, overlong forms",
+            "\x80\x81 \xC3 \xE2\x82 \xF0\x9F\x98 \xC0\xAF \xFE\xFF text\n\xED\xA0\x80\n\xF8\x88\x80\x80\x80 end", 3 },
+        { "a word of 5,000 bytes", std::string(5000, 'w') + "\nafter\n", 2 },
+        { "a word of 5,000 bytes of two-byte characters", [] {
+              std::string s;
+              for (int i = 0; i < 2500; ++i)
+                  s += "\xC3\xA9";
+              return s;
+          }(),
+            1 },
+        { "only spaces", std::string(3000, ' ') + "\n" + std::string(7, ' '), 2 },
+        { "carriage returns without line feeds", [] {
+              std::string s;
+              for (int i = 0; i < 200; ++i)
+                  s += "line " + std::to_string(i) + " ends with a carriage return only\r";
+              return s;
+          }(),
+            1 },
+        { "a single line feed", "\n", 1 },
+        { "many words", manyWords, 8 },
+    };
+    for (bool justify : { false, true }) {
+        display.JustifyText = justify ? 1 : 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (justify ? ", justified" : ""));
+            workspace.write("odd.txt", c.bytes);
+            EXPECT_EQ(load("odd.txt").size(), c.lines);
+            pageThrough();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Missing and damaged resources.
+
+TEST_F(RobustnessTest, AMissingDocumentFolderGivesAnEmptyBrowser)
+{
+    for (const char* base : { "no/such/folder", "plain.txt" }) {
+        SCOPED_TRACE(base);
+        workspace.write("plain.txt", "a file where the folder should be\n");
+        std::string config = shippedConfig();
+        config.replace(config.find("DocBase=\"/\""), 11, std::string("DocBase=\"") + base + "\"");
+        workspace.loadConfig(config);
+        FileBrowser browser(display);
+        browser.addFilter(".txt");
+        browser.listEntries(display.DocBase, FileBrowser::InArchive::No);
+        EXPECT_EQ(browser.entryCount(), 0);
+
+        // Select on the empty list chooses nothing; Exit leaves the selection.
+        ScriptedButtons script;
+        script.tap(Action::LineDown).tap(Action::Select).tap(Action::Exit);
+        EXPECT_EQ(selectDocument(), 0);
+    }
+}
+
+TEST_F(RobustnessTest, MissingAndCorruptPicturesLeaveNoBackground)
+{
+    // The first bytes of a PNG file followed by noise, and a picture that is not there.
+    workspace.write("broken.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(300, '\x5a'));
+    workspace.write("empty.png", "");
+    for (const char* picture : { "broken.png", "empty.png", "missing.png", "." }) {
+        SCOPED_TRACE(picture);
+        StderrCapture errors;
+        workspace.loadConfig("Background=\"" + std::string(picture) + "\"\nMainBG=\"102030\"\n");
+        EXPECT_EQ(display.background, nullptr);
+        display.clear();
+        EXPECT_EQ(canvasPixel(100, 100), (Colour { 0x10, 0x20, 0x30 }));
+        // Lumora says nothing; only the PNG library tells about the damage it found.
+        const std::string said = errors.text();
+        EXPECT_TRUE(said.empty() || said.rfind("libpng", 0) == 0) << said;
+    }
+}
+
+TEST_F(RobustnessTest, FontSizesZeroAndFiveHundredStillShowPages)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "Line " + std::to_string(i) + " with a few words to wrap on the page\n";
+    workspace.write("book.txt", text);
+    for (const char* size : { "0", "500", "-3" }) {
+        SCOPED_TRACE(size);
+        StderrCapture errors;
+        workspace.loadConfig(std::string("MainFontSize=") + size + "\nMenuFontSize=" + size + "\n");
+        EXPECT_NE(display.mainFont, nullptr);
+        EXPECT_NE(display.menuFont, nullptr);
+        EXPECT_GE(display.mainLineHeight, 1);
+        load("book.txt");
+        pageThrough();
+        // The screens that draw with the menu font.
+        display.showPleaseWait();
+        ScriptedButtons script;
+        script.tap(Action::Exit);
+        EXPECT_EQ(MainMenu::run(), 0);
+    }
+}
+
+TEST_F(RobustnessTest, GarbageColoursAndBindingsLoadAsNumbersAndEditBackToValidValues)
+{
+    workspace.loadConfig("MainFG=\"zz\"\nMainBG=\"#12\"\nStatBarBG=\"\"\nMenuHiBG=\"1\"\n"
+                         "LineDown=\"x,y,z,w\"\nPageDown=\"99999999999+-5\"\nSelect=\"13\"\nExit=\"8\"\n");
+    EXPECT_EQ(display.MainFG, (Colour { 0, 0, 0 }));
+    EXPECT_EQ(display.MainBG, (Colour { 0, 2, 0 })); // "#1" reads as 0, "2" as 2
+    EXPECT_EQ(display.StatBarBG, (Colour { 0, 0, 0 }));
+    EXPECT_EQ(display.MenuHiBG, (Colour { 1, 0, 0 }));
+    EXPECT_EQ(input.binding(Action::LineDown).pairs[0].first, 0);
+    EXPECT_EQ(input.binding(Action::PageDown).pairs[0].second, -5);
+
+    // The editor's pages take the same garbage and, accepted at once, store valid values.
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string accepted;
+    };
+    const Case cases[] = {
+        { "MainFG", "\"zz\"", "\"000000\"" },
+        { "MainBG", "\"#12\"", "\"000200\"" },
+        { "MenuHiBG", "\"\"", "\"000000\"" },
+        { "LineDown", "\"x,y,z,w\"", "\"0,0,0\"" },
+        { "PageDown", "\"99999999999+-5\"", "\"2147483647+-5\"" },
+        { "KeyDelay", "\"nonsense\"", "0" },
+        { "Rotate", "-2147483648", "-2147483648" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string value = c.value;
+        ScriptedButtons script;
+        script.tap(Action::Select);
+        settingsEditor.editSetting(c.name, value);
+        EXPECT_EQ(value, c.accepted);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Odd file names.
+
+TEST_F(RobustnessTest, OddDocumentNamesAreListedReadAndRemembered)
+{
+    const std::string longName = std::string(251, 'n') + ".txt"; // the longest name a folder holds
+    const std::string names[] = { "line\nfeed.txt", "say \"hi\".txt", longName };
+    for (const std::string& name : names)
+        workspace.write("docs/" + name, "A document with an odd name.\n");
+    // An archive member's name may be longer than any file name; the listing cuts it to 255 bytes.
+    writeZip(workspace.path() + "/docs/long.zip", { { "a.txt" + std::string(300, 'm'), "hidden\n" } });
+
+    FileBrowser browser(display);
+    browser.addFilter(".txt");
+    browser.listEntries("docs", FileBrowser::InArchive::No);
+    for (const std::string& name : names)
+        EXPECT_NE(std::find(browser.names.begin(), browser.names.end(), name), browser.names.end())
+            << name.substr(0, 20);
+    browser.listEntries("docs/long.zip", FileBrowser::InArchive::Yes);
+    ASSERT_EQ(browser.entryCount(), 3);
+    EXPECT_EQ(browser.entryName(2).size(), 255u);
+    EXPECT_TRUE(load("docs/long.zip/" + browser.entryName(2)).empty());
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 20));
+        EXPECT_EQ(load("docs/" + name).size(), 1u);
+        // The place file lies beside it, named after it.
+        ReadingPlace place;
+        TextPos position;
+        place.open("docs/" + name, position);
+        place.store(TextPos { 0, 0 });
+        place.close();
+        EXPECT_TRUE(workspace.exists(placeFileName("docs/" + name)));
+    }
+
+    // A name with a double quote inside is stored and read back whole; a name with a line feed is
+    // not stored at all, so that lumora.cfg keeps one line per setting.
+    const std::string before = workspace.read("lumora.cfg");
+    StderrCapture errors;
+    display.storeSetting("CurrentFile", "docs/line\nfeed.txt");
+    EXPECT_EQ(workspace.read("lumora.cfg"), before);
+    display.storeSetting("CurrentFile", "docs/say \"hi\".txt");
+    display.loadSettings();
+    EXPECT_EQ(display.CurrentFile, "docs/say \"hi\".txt");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The place file.
+
+// Opening the place of a document read for the first time created an empty place file, which
+// stayed empty if the power failed before the first page was stored. Now the new file appears
+// with its 8 bytes already in it.
+TEST_F(RobustnessTest, ANewPlaceFileIsNeverEmpty)
+{
+    workspace.write("story.txt", "text\n");
+    ReadingPlace place;
+    TextPos position;
+    place.open("story.txt", position);
+    ASSERT_TRUE(place.isOpen());
+    // As if the power failed here, before the first store.
+    EXPECT_EQ(workspace.read("story.tlb"), std::string(8, '\0'));
+    EXPECT_FALSE(workspace.exists("story.tlb.new"));
+    place.store(TextPos { 3, 4 });
+    EXPECT_EQ(workspace.read("story.tlb"), std::string("\x03\0\0\0\x04\0\0\0", 8));
+}
+
+}
