@@ -100,9 +100,18 @@ step "tests in build-sanitize/" run_ctest "$ROOT/build-sanitize" sanitize
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 # --- Fuzzing ---------------------------------------------------------------------------------------
-# FUZZ RUN GOES HERE: a short, bounded libFuzzer run of the targets in tools/fuzz/ (clang build with
-# -DLUMORA_FUZZ=ON in its own folder), added together with those targets. Count a failure with
-#     FAILED_PASSES+=("fuzz"); TOTAL_FAILED=$((TOTAL_FAILED + 1))
+# A short run of every libFuzzer target in tools/fuzz/ (clang build with -DLUMORA_FUZZ=ON in
+# build-fuzz/); LUMORA_FUZZ_SECONDS sets the time per target. Long runs: tools/fuzz/run.sh <seconds>.
+FUZZ_SECONDS=${LUMORA_FUZZ_SECONDS:-20}
+run_fuzz()
+{
+    if ! LUMORA_FUZZ_BUILD="$ROOT/build-fuzz" LUMORA_FUZZ_JOBS="$JOBS" bash tools/fuzz/run.sh "$FUZZ_SECONDS" 2>&1 \
+        | tee "$LOGS/fuzz.log"; then
+        FAILED_PASSES+=("fuzz")
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+    fi
+}
+step "fuzz (${FUZZ_SECONDS} s per target)" run_fuzz
 # ----------------------------------------------------------------------------------------------------
 
 echo
