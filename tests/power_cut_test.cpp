@@ -200,6 +200,9 @@ private:
 
         const std::string realPlace = placeFileName(book.path);
         const std::string rehearsalPlace = placeFileName(book.rehearsal);
+        // Now and then the book is read as if for the first time, without a place file.
+        if (m_random() % 4 == 0)
+            unlink(realPlace.c_str());
         bool exists;
         const std::string stored = readWholeFile(realPlace, exists);
         unlink(rehearsalPlace.c_str());
