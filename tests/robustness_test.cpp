@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +258,41 @@ TEST_F(RobustnessTest, AMissingDocumentFolderGivesAnEmptyBrowser)
         script.tap(Action::LineDown).tap(Action::Select).tap(Action::Exit);
         EXPECT_EQ(selectDocument(), 0);
     }
+}
+
+// A folder that cannot be read lists like an empty one. The superuser may read any folder, so
+// the listing is made by a child process that has given up those rights.
+TEST_F(RobustnessTest, AnUnreadableDocumentFolderListsNothing)
+{
+    workspace.write("locked/a.txt", "text\n");
+    workspace.makeFolder("locked/inner");
+    ASSERT_EQ(chmod("locked", 0), 0);
+    ASSERT_EQ(chmod(workspace.path().c_str(), 0755), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) {
+            struct passwd* nobody = getpwnam("nobody");
+            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(99);
+        }
+        FileBrowser browser(display);
+        browser.addFilter(".txt");
+        browser.listEntries("locked", FileBrowser::InArchive::No);
+        const int entries = browser.entryCount();
+        browser.listFolders("locked");
+        const int folders = browser.entryCount(); // only "<Select>"
+        display.CurrentFile = "locked/a.txt";
+        loadDocument();
+        _exit(entries == 0 && folders == 1 && document.lines.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod("locked", 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(RobustnessTest, MissingAndCorruptPicturesLeaveNoBackground)
