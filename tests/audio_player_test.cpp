@@ -235,6 +235,24 @@ TEST_F(AudioPlayerTest, AFinishedTrackMovesOnToTheNextEntryFromTheMainThread)
     EXPECT_EQ(player.starts().size(), 3u);
 }
 
+// Any screen that waits for buttons keeps the music going: the poll itself starts the next track.
+TEST_F(AudioPlayerTest, AFinishedTrackMovesOnWhileAnyScreenPolls)
+{
+    std::string music = folder("music", { "a-ends.mp3", "b.mp3" });
+    audioPlayer.scanFolder(music);
+    playAndWait(0);
+
+    ScriptedButtons buttons;
+    for (int i = 0; i < 2000 && player.starts().size() < 2; ++i) {
+        buttons.idle();
+        input.poll();
+        usleep(1000);
+    }
+    ASSERT_TRUE(player.waitFor("ready", 2));
+    EXPECT_EQ(player.starts().back().back(), music + "/b.mp3");
+    EXPECT_EQ(audioPlayer.currentIndex, 1);
+}
+
 TEST_F(AudioPlayerTest, EmptyPlaylistAndStaleIndicesStayInsideThePlaylist)
 {
     audioPlayer.scanFolder(folder("empty", {}));

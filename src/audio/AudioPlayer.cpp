@@ -2,6 +2,8 @@
 
 #include "audio/ControlPipe.h"
 #include "browser/FileBrowser.h"
+#include "display/Display.h"
+#include "input/Input.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,10 +31,14 @@ AudioPlayer::AudioPlayer(Display& displayObject)
     Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);
     Mix_HookMusicFinished(&AudioPlayer::onMusicFinished);
     music = nullptr;
+    // Every screen polls the button pad in its own loop; servicing the player there lets the
+    // next track start while the user reads, browses or edits, always on the main thread.
+    display.input.setPollHook([this] { serviceFinished(); });
 }
 
 AudioPlayer::~AudioPlayer()
 {
+    display.input.setPollHook({});
     m_process.terminate();
     Mix_HookMusicFinished(nullptr);
     if (music)

@@ -66,6 +66,11 @@ void Input::setTickSource(TickSource source)
     m_tickSource = source ? std::move(source) : TickSource(sdlTicks);
 }
 
+void Input::setPollHook(PollHook hook)
+{
+    m_pollHook = std::move(hook);
+}
+
 void Input::releaseAll()
 {
     for (int code = 0; code < ButtonCodeCount; ++code) {
@@ -89,6 +94,8 @@ void Input::openJoystick()
 
 void Input::poll()
 {
+    if (m_pollHook)
+        m_pollHook();
     pressedCount = 0;
     for (int code = 0; code < ButtonCodeCount - 1; ++code)
         pressed[code] = false;

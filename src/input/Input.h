@@ -16,6 +16,9 @@ public:
     using KeyStateSource = std::function<const Uint8*()>;
     // Where the time in milliseconds comes from; the default is SDL_GetTicks.
     using TickSource = std::function<uint32_t()>;
+    // Work that must happen on the main thread while any screen waits for buttons, run at the
+    // start of every poll (the music player uses it to start the next track).
+    using PollHook = std::function<void()>;
 
     Input();
     ~Input();
@@ -29,6 +32,7 @@ public:
     // Test seams for the button source and the clock. Passing an empty function restores SDL's.
     void setKeyStateSource(KeyStateSource source);
     void setTickSource(TickSource source);
+    void setPollHook(PollHook hook);
     // Forgets every held button and its timers, as if all keys had been released.
     void releaseAll();
 
@@ -52,4 +56,5 @@ public:
 private:
     KeyStateSource m_keyStateSource;
     TickSource m_tickSource;
+    PollHook m_pollHook;
 };
