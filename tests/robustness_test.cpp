@@ -416,6 +416,13 @@ TEST_F(RobustnessTest, OddDocumentNamesAreListedReadAndRemembered)
     display.storeSetting("CurrentFile", "docs/say \"hi\".txt");
     display.loadSettings();
     EXPECT_EQ(display.CurrentFile, "docs/say \"hi\".txt");
+    // The file's format takes double quotes off both ends of a value, so a path that ends in
+    // one comes back without it: it names no file, and the next start shows the selection.
+    workspace.write("docs/quoted\"", "text\n");
+    display.storeSetting("CurrentFile", "docs/quoted\"");
+    display.loadSettings();
+    EXPECT_EQ(display.CurrentFile, "docs/quoted");
+    EXPECT_FALSE(fileExists(display.CurrentFile));
 }
 
 // ---------------------------------------------------------------------------------------------
