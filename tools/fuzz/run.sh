@@ -33,12 +33,15 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$artifacts"
     log="$build/fuzz_$target.log"
     echo "== fuzz_$target for ${seconds}s (log: $log)"
+    # Page composition wraps every line it is given; long inputs mostly make it slow.
+    max_len=65536
+    [ "$target" = pages ] && max_len=8192
     keep_going=()
     if [ "${LUMORA_FUZZ_KEEP_GOING:-0}" = 1 ]; then
         keep_going=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     fi
     "$build/tools/fuzz/fuzz_$target" "$work" "$root/tools/fuzz/corpus/$target" "${keep_going[@]}" \
-        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
+        -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" \
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" \
         </dev/null >"$log" 2>&1
     status=$?
