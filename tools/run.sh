@@ -98,6 +98,9 @@ cd "$RUN"
 if [ -n "${DISPLAY:-}" ]; then
     echo "run.sh: starting Lumora in a window on $DISPLAY (the arrow keys, Return, Escape, Alt, Ctrl,"
     echo "        Shift, Space, Tab and BackSpace are the buttons; Escape opens the menu, where Quit ends it)"
+    # Named, so that a display that cannot be reached gives an error rather than SDL's text-terminal
+    # driver taking over the terminal.
+    export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
     exec "$LUMORA"
 fi
 
