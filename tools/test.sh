@@ -28,8 +28,26 @@ step()
     echo "=== $name"
     local begin
     begin=$(date +%s)
-    "$@"
+    if ! "$@"; then
+        TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
+        print_timings
+        echo "test.sh: FAILED at: $name"
+        echo "lumora: $TOTAL_PASSED passed, $((TOTAL_FAILED + 1)) failed"
+        exit 1
+    fi
     TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
+}
+
+print_timings()
+{
+    echo
+    echo "=== timings"
+    local line
+    for line in "${TIMINGS[@]}"; do
+        echo "  $line"
+    done
+    echo "  $(printf '%-32s %4d s' total $(($(date +%s) - START)))"
+    echo "  logs: $LOGS"
 }
 
 # Runs CTest in a build folder and adds its counts to the totals. A failing test does not stop the
@@ -76,8 +94,8 @@ build()
     cmake --build "$1" -j "$JOBS"
 }
 
-step "setup (Debian packages)" bash tools/setup.sh
 mkdir -p "$LOGS"
+step "setup (Debian packages)" bash tools/setup.sh
 
 # The program's headless drivers; the tests name them themselves, but nothing here may reach for a
 # terminal or a sound card.
@@ -114,13 +132,7 @@ run_fuzz()
 step "fuzz (${FUZZ_SECONDS} s per target)" run_fuzz
 # ----------------------------------------------------------------------------------------------------
 
-echo
-echo "=== timings"
-for line in "${TIMINGS[@]}"; do
-    echo "  $line"
-done
-echo "  $(printf '%-32s %4d s' total $(($(date +%s) - START)))"
-echo "  logs: $LOGS"
+print_timings
 if [ ${#FAILED_PASSES[@]} -ne 0 ]; then
     echo "test.sh: FAILED in: ${FAILED_PASSES[*]}"
     echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
