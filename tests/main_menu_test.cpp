@@ -157,15 +157,39 @@ TEST_F(MainMenuTest, DrawsTheBoxOverTheCanvasAndWrapsTheHighlight)
 TEST_F(MainMenuTest, VolumeKeysLeaveTheMenuOpenWithTheSameHighlight)
 {
     const MenuBox box = expectedBox();
+    audioPlayer.volume = 50;
     ScriptedButtons script;
     script.tap(Down);
     for (Action action : { Action::VolUp, Action::VolUp, Action::VolDown }) {
         script.tap(action);
         script.then([&] { EXPECT_EQ(highlightedItem(box), 1); });
     }
+    script.then([] { EXPECT_EQ(audioPlayer.volume, 55); });
     script.tap(Action::Exit);
-    StderrCapture capture; // the volume may not be settable on this machine
+    StderrCapture capture; // the sound card's mixer may be missing on this machine
     EXPECT_EQ(MainMenu::run(), 0);
+}
+
+// The player view covers the whole canvas; leaving it comes back to the menu, drawn again over the
+// player's picture with the same item highlighted.
+TEST_F(MainMenuTest, ThePlayerViewReturnsToTheMenu)
+{
+    const MenuBox box = expectedBox();
+    const int middle = display.logicalHeight / 2;
+    ScriptedButtons script;
+    script.tap(Down).tap(Down);
+    script.tap(Action::Player);
+    script.then([&] {
+        EXPECT_EQ(canvasPixel(3, middle), display.MainFG); // the player's frame
+        EXPECT_EQ(highlightedItem(box), -1);
+    });
+    script.tap(Action::Exit);
+    script.then([&] {
+        EXPECT_EQ(canvasPixel(3, middle), display.MainFG);
+        EXPECT_EQ(highlightedItem(box), 2);
+    });
+    script.tap(Select);
+    EXPECT_EQ(MainMenu::run(), -1);
 }
 
 // A menu font taller than a quarter of the screen puts the box's top above the canvas.
@@ -189,8 +213,10 @@ TEST_F(MainMenuTest, ABoxTallerThanTheCanvasIsDrawnClipped)
 // every setting from it, whatever was changed in memory.
 TEST_F(MainMenuTest, ConfigureReloadsTheSettingsFromTheFile)
 {
-    workspace.write("lumora.cfg", configWith({ { "Rotate", "90" }, { "KeyDelay", "700" } }));
+    workspace.write("music/song.mp3", "not really music");
+    workspace.write("lumora.cfg", configWith({ { "Rotate", "90" }, { "KeyDelay", "700" }, { "AudioBase", "\"music\"" } }));
     display.MainFontSize = 30;
+    audioPlayer.playlist.clear();
     ScriptedButtons script;
     taps(script, { Down, Select, Action::Exit });
     EXPECT_EQ(MainMenu::run(), 0);
@@ -200,6 +226,8 @@ TEST_F(MainMenuTest, ConfigureReloadsTheSettingsFromTheFile)
     EXPECT_EQ(display.MainFontSize, 10);
     EXPECT_EQ(input.KeyDelay, 700);
     EXPECT_NE(workspace.read("lumora.cfg").find("\nRotate=90\n"), std::string::npos);
+    // The music folder is scanned again.
+    EXPECT_EQ(audioPlayer.playlist, (std::vector<std::string> { "music/song.mp3" }));
 }
 
 // The main loop between reading and selection, over a small library:
