@@ -85,7 +85,8 @@ protected:
             if (end.line >= n || pages > 20000)
                 break;
             EXPECT_TRUE(end.line > top.line || (end.line == top.line && end.offset > top.offset))
-                << "page " << pages << " does not move on";
+                << "page " << pages << " does not move on: top (" << top.line << ", " << top.offset << "), end ("
+                << end.line << ", " << end.offset << ")";
             if (HasFailure())
                 return pages;
         }
