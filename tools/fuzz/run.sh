@@ -45,7 +45,7 @@ for target in "${targets[@]}"; do
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts/" \
         </dev/null >"$log" 2>&1
     status=$?
-    grep -E '^(#[0-9]+.*DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/   /'
+    grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/   /'
     grep -E 'cov: [0-9]+' "$log" | tail -1 | sed 's/^/   /'
     if [ $status -ne 0 ] || ls "$artifacts" | grep -q .; then
         echo "   FAILED (status $status): see $log and $artifacts/"
