@@ -13,7 +13,7 @@
 #     e2e_start_lumora                          # the program, in the working folder
 #     e2e_wait_window                           # sets E2E_WID and focuses the window
 #     e2e_wait_frame "$E2E_WORK/first.png"      # waits for a non-uniform picture
-#     e2e_tap Right Right                       # button taps (see the key names below)
+#     e2e_tap Right Right                       # button taps, each held 0.2 s (key names below)
 #     e2e_chord Tab BackSpace                   # two buttons held together
 #     e2e_screenshot "$E2E_WORK/after.png"
 #     e2e_wait_exit 10 || e2e_fail "still running"; [ "$E2E_STATUS" = 0 ] || e2e_fail ...
@@ -117,7 +117,8 @@ e2e_start_xvfb()
     local screen=${1:-640x480x24}
     local numberFile="$E2E_WORK/.xvfb-display"
     : >"$numberFile"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numberFile" >"$E2E_WORK/.xvfb.log" 2>&1 &
+    # -r: no autorepeat from the X server; the program repeats held buttons itself.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -r 3>"$numberFile" >"$E2E_WORK/.xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local waited=0
     while [ ! -s "$numberFile" ] || ! grep -q '^[0-9][0-9]*$' "$numberFile"; do
@@ -241,20 +242,28 @@ e2e_focus()
     timeout 10 xdotool windowfocus --sync "$E2E_WID" 2>/dev/null || e2e_fail "could not focus lumora's window"
 }
 
-# Taps keys one after another; each is held about 50 ms with 100 ms between taps.
+# Taps keys one after another; each is held E2E_TAP_HOLD seconds (default 0.2) with 0.1 s between
+# taps. The program reads the keyboard's state when it polls, so a press and release that both
+# arrive between two polls would go unseen: on a busy machine (or in a sanitizer build) a short
+# tap can be lost, while 0.2 s stays well below the shipped key delay of 1 s before a repeat.
+E2E_TAP_HOLD=${E2E_TAP_HOLD:-0.2}
 e2e_tap()
 {
-    timeout 30 xdotool key --delay 100 "$@" || e2e_fail "xdotool could not send: $*"
-    sleep 0.2
+    local key
+    for key in "$@"; do
+        # One xdotool call presses and releases, so a slow start of a second process on a busy
+        # machine cannot stretch the press past the key delay and make it repeat.
+        timeout 10 xdotool keydown "$key" sleep "$E2E_TAP_HOLD" keyup "$key" || e2e_fail "xdotool could not tap $key"
+        sleep 0.1
+    done
+    sleep 0.1
 }
 
 # Holds a key down for $2 seconds (a long press, for key repeat).
 e2e_hold()
 {
     local key=$1 seconds=$2
-    timeout 10 xdotool keydown "$key" || e2e_fail "xdotool could not press $key"
-    sleep "$seconds"
-    timeout 10 xdotool keyup "$key" || e2e_fail "xdotool could not release $key"
+    timeout $((${seconds%.*} + 10)) xdotool keydown "$key" sleep "$seconds" keyup "$key" || e2e_fail "xdotool could not hold $key"
     sleep 0.2
 }
 
@@ -263,11 +272,8 @@ e2e_hold()
 e2e_chord()
 {
     local first=$1 second=$2
-    timeout 10 xdotool keydown "$first" || e2e_fail "xdotool could not press $first"
-    sleep 0.2
-    timeout 10 xdotool keydown "$second" || e2e_fail "xdotool could not press $second"
-    sleep 0.4
-    timeout 10 xdotool keyup "$second" "$first" || e2e_fail "xdotool could not release $first+$second"
+    timeout 10 xdotool keydown "$first" sleep 0.2 keydown "$second" sleep 0.4 keyup "$second" keyup "$first" \
+        || e2e_fail "xdotool could not press $first+$second"
     sleep 0.2
 }
 
