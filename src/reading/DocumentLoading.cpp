@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,9 +63,17 @@ std::unique_ptr<char[]> obtainBuffer(uint64_t size)
     }
 }
 
+// The raw bytes of a document, read once into one buffer that the lines are then cut from.
+struct RawText {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+
+    std::string_view view() const { return std::string_view(bytes.get(), size); }
+};
+
 // Reads a whole plain file. False when it cannot be opened, is a folder, or its size cannot be
 // determined or held; a shorter read keeps the bytes that arrived.
-bool readPlainFile(const std::string& path, std::string& text)
+bool readPlainFile(const std::string& path, RawText& text)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
@@ -78,8 +87,8 @@ bool readPlainFile(const std::string& path, std::string& text)
         if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
             std::unique_ptr<char[]> buffer = obtainBuffer(static_cast<uint64_t>(size));
             if (buffer) {
-                size_t got = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
-                text.assign(buffer.get(), got);
+                text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
+                text.bytes = std::move(buffer);
                 ok = true;
             }
         }
@@ -115,7 +124,7 @@ uint64_t fileSize(const std::string& path)
 
 // Reads one member of an archive. False when the archive cannot be opened, the member is not in
 // it, or any step of reading it fails; a shorter read keeps the bytes that arrived.
-bool readArchiveMember(const std::string& archivePath, const std::string& member, std::string& text)
+bool readArchiveMember(const std::string& archivePath, const std::string& member, RawText& text)
 {
     unzFile archive = unzOpen(archivePath.c_str());
     if (!archive)
@@ -131,7 +140,8 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
         if (buffer && size <= UINT32_MAX) {
             int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
             if (got >= 0) {
-                text.assign(buffer.get(), static_cast<size_t>(got));
+                text.size = static_cast<size_t>(got);
+                text.bytes = std::move(buffer);
                 ok = true;
             }
         }
@@ -206,30 +216,31 @@ void loadDocument()
     int trackY = 0;
     showLoadingBox(trackX, trackY);
 
-    std::vector<std::string>().swap(document.lines);
+    document.lines.release();
 
+    // The lines are cut straight from the buffer the document was read into, and with the
+    // paragraphs re-joined as they are cut when FixGutenburg is on, so that the text is held
+    // about twice at the peak (buffer and lines) instead of three times.
+    const bool joinLines = display.FixGutenburg == 1;
     try {
-        std::string text;
+        RawText text;
         std::string archive;
         std::string member;
         bool read = splitArchivePath(display.CurrentFile, archive, member)
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
         if (read) {
-            splitLines(display.ConvertExtended == 1, text, document.lines, "\n");
+            std::vector<std::string> lines;
+            if (joinLines)
+                splitAndJoinLines(display.ConvertExtended == 1, text.view(), lines, "\n");
+            else
+                splitLines(display.ConvertExtended == 1, text.view(), lines, "\n");
+            document.lines.swap(lines);
         }
     } catch (const std::bad_alloc&) {
         // A document too large to hold gives no lines rather than a part of them.
-        std::vector<std::string>().swap(document.lines);
+        document.lines.release();
     }
     showProgress(trackX, trackY, 55);
-
-    if (display.FixGutenburg == 1) {
-        try {
-            joinParagraphs(document.lines);
-        } catch (const std::bad_alloc&) {
-            std::vector<std::string>().swap(document.lines);
-        }
-    }
     showProgress(trackX, trackY, 110);
 }

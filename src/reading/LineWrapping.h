@@ -11,8 +11,8 @@ std::string reverseCharacters(const std::string& word);
 
 // Cuts one logical line (or a part of one) into pieces that fit the text width in the reading
 // font. Each piece is followed in the line by one byte that is not shown. Every call measures
-// afresh with the current font and screen; nothing is remembered between calls, so this is also
-// the reference that any faster wrapping must agree with.
+// afresh with the current font and screen; the page composition gets the same pieces from the
+// remembered breaks of LineBreaks.h.
 std::vector<std::string> wrapLine(const std::string& text);
 
 // The words of a right-to-left row in display order.

@@ -1,5 +1,6 @@
 #include "reading/PageComposition.h"
 
+#include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"
 #include "shell/Globals.h"
 
@@ -43,12 +44,26 @@ TextPos endOfPreviousLine(int32_t line)
     return pos;
 }
 
-int32_t lengthWithDroppedBytes(const std::vector<std::string>& pieces, size_t count)
+// The breaks of the lines, remembered between drawings for the current document and layout.
+LineBreakCache& lineBreaks()
 {
-    int32_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += static_cast<int32_t>(pieces[i].size()) + 1;
-    return sum;
+    static LineBreakCache cache;
+    cache.validate(document.lines, WrapMeasures::current());
+    return cache;
+}
+
+// The sum of the lengths plus 1 of the first count pieces of a prefix: where the next one starts.
+int32_t lengthWithDroppedBytes(const LineBreakCache::Prefix& pieces, size_t count)
+{
+    if (count == 0)
+        return 0;
+    const Piece& last = pieces[count - 1];
+    return static_cast<int32_t>(last.start + last.length + 1);
+}
+
+void drawPiece(const std::string& line, const Piece& piece, int y, Justify justify)
+{
+    drawTextLine(line.substr(piece.start, piece.length), leftMargin(), y, justify);
 }
 
 // The clear page with the progress bar: how far line t lies into the document.
@@ -98,6 +113,7 @@ bool drawPageForward(Shift shift)
         return drawPageBackward(shift);
     }
 
+    LineBreakCache& breaks = lineBreaks();
     bool shifting = shift == Shift::Yes;
     int32_t row = 0;
     while (row < rows) {
@@ -108,36 +124,44 @@ bool drawPageForward(Shift shift)
             continue;
         }
         const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
-        std::vector<std::string> pieces = wrapLine(line.substr(static_cast<size_t>(drawPos.offset)));
+        // The pieces of the rest of the line, made only as far as the page needs them (and one
+        // more, to know whether a row is the last of its line).
+        LineBreakCache::Forward pieces = breaks.forward(drawPos.line, line, static_cast<size_t>(drawPos.offset));
+        Piece current;
+        bool hasCurrent = pieces.next(current);
 
-        if (shifting && !pieces.empty()) {
-            int32_t skipped = static_cast<int32_t>(pieces.front().size()) + 1;
+        if (shifting && hasCurrent) {
+            int32_t skipped = static_cast<int32_t>(current.length) + 1;
             anchorPos.offset += skipped;
             if (anchorPos.line < n && lineLength(anchorPos.line) < anchorPos.offset)
                 anchorPos = TextPos { anchorPos.line + 1, 0 };
             drawPos.offset += skipped;
-            pieces.erase(pieces.begin());
+            hasCurrent = pieces.next(current);
         }
         shifting = false;
 
-        if (pieces.empty()) {
+        if (!hasCurrent) {
             drawPos = TextPos { drawPos.line + 1, 0 };
             continue;
         }
 
-        size_t drawnCount = 0;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            bool last = i + 1 == pieces.size();
-            drawTextLine(pieces[i], leftMargin(), (row + static_cast<int32_t>(i)) * display.mainLineHeight,
-                justifyRow(last));
-            drawPos.offset += static_cast<int32_t>(pieces[i].size()) + 1;
-            drawnCount = i + 1;
-            if (last || row + static_cast<int32_t>(i) + 1 >= rows)
+        bool allDrawn = false;
+        for (int32_t i = 0;; ++i) {
+            Piece following;
+            bool last = !pieces.next(following);
+            drawPiece(line, current, (row + i) * display.mainLineHeight, justifyRow(last));
+            drawPos.offset += static_cast<int32_t>(current.length) + 1;
+            if (last) {
+                allDrawn = true;
+                row += i + 1;
                 break;
+            }
+            if (row + i + 1 >= rows)
+                break;
+            current = following;
         }
-        if (drawnCount < pieces.size())
+        if (!allDrawn)
             break; // The page is full; drawPos stays at the first piece not drawn.
-        row += static_cast<int32_t>(drawnCount);
         drawPos = TextPos { drawPos.line + 1, 0 };
     }
     return true;
@@ -160,6 +184,7 @@ bool drawPageBackward(Shift shift)
     if (n == 0)
         return false;
 
+    LineBreakCache& breaks = lineBreaks();
     bool shifting = shift == Shift::Yes;
     int32_t row = 0;
     while (row < rows) {
@@ -192,36 +217,36 @@ bool drawPageBackward(Shift shift)
 
         const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
         size_t prefix = static_cast<size_t>(drawPos.offset) < line.size() ? static_cast<size_t>(drawPos.offset) : line.size();
-        std::vector<std::string> pieces = wrapLine(line.substr(0, prefix));
+        LineBreakCache::Prefix pieces = breaks.prefix(drawPos.line, line, prefix);
+        size_t count = pieces.count();
 
         if (shifting) {
-            if (!pieces.empty())
-                pieces.pop_back();
-            if (pieces.empty())
+            if (count > 0)
+                --count;
+            if (count == 0)
                 anchorPos = endOfPreviousLine(anchorPos.line);
             else
-                anchorPos.offset = lengthWithDroppedBytes(pieces, pieces.size());
+                anchorPos.offset = lengthWithDroppedBytes(pieces, count);
         }
 
-        if (pieces.empty()) {
+        if (count == 0) {
             drawPos = endOfPreviousLine(drawPos.line);
             shifting = false;
             continue;
         }
 
         size_t drawnCount = 0;
-        for (size_t j = 0; j < pieces.size(); ++j) {
-            const std::string& piece = pieces[pieces.size() - 1 - j];
+        for (size_t j = 0; j < count; ++j) {
             int32_t y = (rows - 1 - (row + static_cast<int32_t>(j))) * display.mainLineHeight;
-            drawTextLine(piece, leftMargin(), y, justifyRow(j == 0));
+            drawPiece(line, pieces[count - 1 - j], y, justifyRow(j == 0));
             drawnCount = j + 1;
-            if (j + 1 == pieces.size() || row + static_cast<int32_t>(j) + 1 >= rows)
+            if (j + 1 == count || row + static_cast<int32_t>(j) + 1 >= rows)
                 break;
         }
         shifting = false;
-        if (drawnCount < pieces.size()) {
+        if (drawnCount < count) {
             // The page is full: its top is the topmost piece drawn.
-            drawPos.offset = lengthWithDroppedBytes(pieces, pieces.size() - drawnCount);
+            drawPos.offset = lengthWithDroppedBytes(pieces, count - drawnCount);
             break;
         }
         row += static_cast<int32_t>(drawnCount);

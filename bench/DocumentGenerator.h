@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+// A Windows e-text of about the given size: CR LF line ends, lines hard-wrapped near 70
+// characters, paragraphs separated by empty lines, some of them indented, chapter headings, and
+// the Windows-1252 quotes, dashes and ellipses that the clean-up replaces. With the paragraphs
+// re-joined it gives paragraphs of a few hundred to a few thousand bytes.
+std::string makeEText(size_t bytes);
+
+// A line-feed-only e-text of about the given size whose lines never begin with a space: with the
+// paragraphs re-joined it is one single logical line.
+std::string makeSingleParagraph(size_t bytes);
+
+// Writes the text to the path; false on failure.
+bool writeFile(const std::string& path, const std::string& text);
+
+}

@@ -1,0 +1,426 @@
+// The reading benchmark: how long page turns, loading and the flush of the reading place take with
+// the real reading code, against the floors that no reader can beat (drawing the same rows alone;
+// reading the file and counting its line feeds), and how much memory a document takes.
+//
+//   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
+//                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
+//                 [--no-load]
+//
+// Without --doc it generates a 10 MB e-text and a 2 MB single-paragraph e-text (in DIR, or in a
+// temporary folder) and measures both. Every page turn is made the way the reading view makes
+// it: the view's move, anchorPos = drawPos, drawPageForward or drawPageBackward, present.
+
+#include "BenchSupport.h"
+#include "DocumentGenerator.h"
+
+#include "reading/DocumentLoading.h"
+#include "reading/LineWrapping.h"
+#include "reading/PageComposition.h"
+#include "reading/ReadingPlace.h"
+#include "shell/Globals.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace bench;
+
+// The page composition's calls of drawTextLine arrive here first (see bench/CMakeLists.txt): the
+// row is noted and then drawn by the real function.
+struct DrawnRow {
+    std::string piece;
+    int x;
+    int y;
+    Justify justify;
+};
+static std::vector<DrawnRow> drawnRows;
+
+void realDrawTextLine(const std::string& piece, int x, int y, Justify justify) __asm__(
+    "__real__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify");
+void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify) __asm__(
+    "__wrap__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify");
+
+void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify)
+{
+    drawnRows.push_back(DrawnRow { piece, x, y, justify });
+    realDrawTextLine(piece, x, y, justify);
+}
+
+namespace {
+
+struct Options {
+    std::vector<std::string> documents;
+    std::string generateDir;
+    std::string font = "Vera.ttf";
+    int size = 10;
+    std::vector<int> rotations { 0, 90, 180, 270 };
+    std::vector<int> justifications { 0, 1 };
+    int repeats = 25;
+    double budgetMs = 1e12;
+    bool measureLoad = true;
+};
+
+std::vector<int> numberList(const char* text)
+{
+    std::vector<int> numbers;
+    for (const char* at = text; *at;) {
+        char* end = nullptr;
+        numbers.push_back(static_cast<int>(std::strtol(at, &end, 10)));
+        at = *end == ',' ? end + 1 : end;
+        if (end == at && *end != ',')
+            break;
+    }
+    return numbers;
+}
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (name == "--doc" && hasValue)
+            options.documents.push_back(argv[++i]);
+        else if (name == "--generate" && hasValue)
+            options.generateDir = argv[++i];
+        else if (name == "--font" && hasValue)
+            options.font = argv[++i];
+        else if (name == "--size" && hasValue)
+            options.size = std::atoi(argv[++i]);
+        else if (name == "--rotate" && hasValue)
+            options.rotations = numberList(argv[++i]);
+        else if (name == "--justify" && hasValue)
+            options.justifications = numberList(argv[++i]);
+        else if (name == "--repeats" && hasValue)
+            options.repeats = std::max(1, std::atoi(argv[++i]));
+        else if (name == "--budget" && hasValue)
+            options.budgetMs = std::atof(argv[++i]) * 1000.0;
+        else if (name == "--no-load")
+            options.measureLoad = false;
+        else {
+            std::fprintf(stderr, "unknown or incomplete option %s\n", name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    std::string full = std::string(cwd ? cwd : ".") + "/" + path;
+    std::free(cwd);
+    return full;
+}
+
+// ---- Page turns -----------------------------------------------------------------------------
+
+enum class Operation { PageDown, PageUp, LineDown, LineUp, GoStart, GoEnd };
+const char* const OperationNames[] = { "PageDown", "PageUp", "LineDown", "LineUp", "GoStart", "GoEnd" };
+
+// The reading view's state between drawings, and its moves.
+struct View {
+    bool forward = true;
+    Shift shift = Shift::No;
+    bool topIsAnchor = true;
+
+    TextPos top() const { return topIsAnchor ? document.anchorPos : document.drawPos; }
+    TextPos end() const { return topIsAnchor ? document.drawPos : document.anchorPos; }
+
+    void move(Operation operation)
+    {
+        switch (operation) {
+        case Operation::LineDown: set(top(), true, Shift::Yes); break;
+        case Operation::PageDown: set(end(), true, Shift::No); break;
+        case Operation::LineUp: set(end(), false, Shift::Yes); break;
+        case Operation::PageUp: set(top(), false, Shift::No); break;
+        case Operation::GoStart: set(TextPos(), false, Shift::No); break;
+        case Operation::GoEnd: set(TextPos { static_cast<int32_t>(document.lines.size()), 0 }, true, Shift::No); break;
+        }
+    }
+    void set(const TextPos& from, bool drawForward, Shift drawShift)
+    {
+        document.drawPos = from;
+        forward = drawForward;
+        shift = drawShift;
+    }
+    void draw()
+    {
+        document.anchorPos = document.drawPos;
+        topIsAnchor = forward ? drawPageForward(shift) : drawPageBackward(shift);
+        display.present();
+    }
+};
+
+// The page the last drawing made, drawn again with nothing but the drawing operations: the clear
+// page, the progress bar and the same rows.
+double renderFloor(int32_t t)
+{
+    std::vector<DrawnRow> rows = drawnRows;
+    double start = nowMs();
+    display.clear();
+    int barX = display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2;
+    display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
+    uint32_t n = static_cast<uint32_t>(std::max<size_t>(document.lines.size(), 1));
+    uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight) / n;
+    display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
+    for (const DrawnRow& row : rows)
+        realDrawTextLine(row.piece, row.x, row.y, row.justify);
+    display.present();
+    return nowMs() - start;
+}
+
+struct Cell {
+    std::vector<double> turn;
+    std::vector<double> floor;
+    std::vector<double> ratio;
+};
+
+struct Position {
+    const char* name;
+    TextPos pos;
+};
+
+// A word start near the given byte of the line, so that a page can begin there.
+int32_t wordStartNear(const std::string& line, size_t at)
+{
+    if (at == 0 || line.size() < 2)
+        return 0;
+    size_t space = line.find(' ', std::min(at, line.size() - 1));
+    return space == std::string::npos ? 0 : static_cast<int32_t>(space + 1);
+}
+
+// The start, the middle (by bytes) and the last page of the document.
+std::vector<Position> positions()
+{
+    size_t total = 0;
+    for (const std::string& line : document.lines)
+        total += line.size() + 1;
+    auto at = [&](size_t target) {
+        size_t seen = 0;
+        for (size_t i = 0; i < document.lines.size(); ++i) {
+            const std::string& line = document.lines[i];
+            if (seen + line.size() + 1 > target)
+                return TextPos { static_cast<int32_t>(i), wordStartNear(line, target - seen) };
+            seen += line.size() + 1;
+        }
+        return TextPos { static_cast<int32_t>(document.lines.size() - 1), 0 };
+    };
+    return { { "start", TextPos() }, { "middle", at(total / 2) }, { "end", at(total > 600 ? total - 600 : 0) } };
+}
+
+void turnPages(const std::string& path, const Options& options, const char* label)
+{
+    ReadingPlace place;
+    TextPos ignored;
+    place.open(path, ignored);
+    const Operation script[] = {
+        Operation::PageDown, Operation::PageDown, Operation::PageUp, Operation::PageUp,
+        Operation::LineDown, Operation::LineDown, Operation::LineUp, Operation::LineUp,
+        Operation::GoEnd, Operation::GoStart,
+    };
+    std::vector<double> flushes;
+    double worstRatio = 0;
+    for (const Position& position : positions()) {
+        std::map<int, Cell> cells;
+        double spent = 0;
+        for (int repeat = 0; repeat < options.repeats && spent < options.budgetMs; ++repeat) {
+            // A reader opens the document at the position's page and reads around it; before the
+            // jump to the start the page is opened again.
+            View view;
+            for (Operation operation : script) {
+                if (operation == Operation::GoStart || &operation == &script[0]) {
+                    view = View();
+                    view.set(position.pos, true, Shift::No);
+                    view.draw();
+                }
+                view.move(operation);
+                int32_t t = document.drawPos.line;
+                drawnRows.clear();
+                double start = nowMs();
+                view.draw();
+                double turn = nowMs() - start;
+                spent += turn;
+                double flushStart = nowMs();
+                place.store(view.top());
+                flushes.push_back(nowMs() - flushStart);
+                double floor = renderFloor(t);
+                Cell& cell = cells[static_cast<int>(operation)];
+                cell.turn.push_back(turn);
+                cell.floor.push_back(floor);
+                cell.ratio.push_back(turn / floor);
+            }
+        }
+        for (auto& [operation, cell] : cells) {
+            Summary turn = summarise(cell.turn);
+            Summary floor = summarise(cell.floor);
+            Summary ratio = summarise(cell.ratio);
+            double p99Ratio = turn.p99 / floor.p99;
+            worstRatio = std::max(worstRatio, p99Ratio);
+            std::printf("  %-6s %-8s %4zu %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %8.2f\n", position.name,
+                OperationNames[operation], turn.count, turn.median, turn.p99, floor.median, floor.p99,
+                turn.median / floor.median, p99Ratio, ratio.max);
+        }
+    }
+    Summary flush = summarise(flushes);
+    std::printf("  flush of the place (8 bytes + sync): median %.3f ms, p99 %.3f ms, max %.3f ms (%zu)\n",
+        flush.median, flush.p99, flush.max, flush.count);
+    std::printf("  => %s: worst p99 ratio %.2f (goal 2.00) %s\n", label, worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
+    place.close();
+}
+
+// ---- Loading and memory -------------------------------------------------------------------------
+
+double readAndCount(const std::string& path, size_t& lineFeeds)
+{
+    double start = nowMs();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    lineFeeds = 0;
+    if (!file)
+        return 0;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::vector<char> buffer(static_cast<size_t>(size));
+    size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    std::fclose(file);
+    lineFeeds = static_cast<size_t>(std::count(buffer.begin(), buffer.begin() + static_cast<long>(got), '\n'));
+    return nowMs() - start;
+}
+
+double loadToFirstPage(const std::string& path)
+{
+    display.CurrentFile = path;
+    double start = nowMs();
+    document.drawPos = TextPos();
+    loadDocument();
+    View view;
+    view.draw();
+    return nowMs() - start;
+}
+
+// Loads the document and reads a few pages in a child process, and reports its peak resident
+// memory above what it held before.
+long peakMemoryKilobytes(const std::string& path)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        document.lines.release();
+        resetPeakMemory();
+        long before = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
+        loadToFirstPage(path);
+        View view;
+        for (Operation operation : { Operation::PageDown, Operation::GoEnd, Operation::PageUp, Operation::LineUp }) {
+            view.move(operation);
+            view.draw();
+        }
+        long peak = statusKilobytes("VmHWM") - before;
+        ssize_t ignored = write(pipeEnds[1], &peak, sizeof peak);
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long peak = -1;
+    if (read(pipeEnds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
+        peak = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return peak;
+}
+
+void measureLoading(const std::string& path)
+{
+    long peak = peakMemoryKilobytes(path);
+    std::vector<double> floors;
+    std::vector<double> loads;
+    size_t lineFeeds = 0;
+    for (int i = 0; i < 5; ++i) {
+        floors.push_back(readAndCount(path, lineFeeds));
+        loads.push_back(loadToFirstPage(path));
+    }
+    long size = 0;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        size = std::ftell(file);
+        std::fclose(file);
+    }
+    Summary floor = summarise(floors);
+    Summary load = summarise(loads);
+    size_t longest = 0;
+    for (const std::string& line : document.lines)
+        longest = std::max(longest, line.size());
+    std::printf("  document: %.1f MB, %zu line feeds, %zu logical lines, longest %zu bytes\n", size / 1048576.0,
+        lineFeeds, document.lines.size(), longest);
+    std::printf("  load to first page: median %.1f ms; floor (read + count line feeds) %.1f ms; ratio %.2f (goal 3.00) %s\n",
+        load.median, floor.median, load.median / floor.median, load.median <= 3 * floor.median ? "met" : "NOT MET");
+    double times = size > 0 ? static_cast<double>(peak) * 1024.0 / static_cast<double>(size) : 0;
+    std::printf("  peak memory above baseline: %.1f MB = %.2f x the document (goal < 2.50) %s\n", peak / 1024.0, times,
+        peak >= 0 && times < 2.5 ? "met" : "NOT MET");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+        return 2;
+    for (std::string& path : options.documents)
+        path = absolute(path);
+    if (!options.generateDir.empty())
+        options.generateDir = absolute(options.generateDir);
+    std::string fontPath = options.font;
+
+    Workspace workspace;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<std::pair<std::string, std::string>> documents;
+    if (options.documents.empty()) {
+        std::string dir = options.generateDir.empty() ? workspace.path() : options.generateDir;
+        std::string etext = dir + "/etext-10MB.txt";
+        std::string paragraph = dir + "/paragraph-2MB.txt";
+        if (!writeFile(etext, makeEText(10u << 20)) || !writeFile(paragraph, makeSingleParagraph(2u << 20))) {
+            std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
+            return 1;
+        }
+        documents = { { "10 MB e-text", etext }, { "2 MB single paragraph", paragraph } };
+    } else {
+        for (const std::string& path : options.documents)
+            documents.push_back({ path, path });
+    }
+
+    std::printf("Reading benchmark: font %s at %d points; times in ms; ratio = turn / render floor\n",
+        fontPath.c_str(), options.size);
+    for (const auto& [label, path] : documents) {
+        std::printf("\n== %s (%s)\n", label.c_str(), path.c_str());
+        workspace.loadSettings(fontPath, options.size, 0, 0);
+        if (options.measureLoad)
+            measureLoading(path);
+        for (int rotate : options.rotations) {
+            for (int justify : options.justifications) {
+                workspace.loadSettings(fontPath, options.size, rotate, justify);
+                display.CurrentFile = path;
+                loadDocument();
+                std::printf("\n  Rotate %d, JustifyText %d, %d rows per page\n", rotate, justify, display.linesPerPage);
+                std::printf("  %-6s %-8s %4s %9s %9s %9s %9s %7s %7s %8s\n", "where", "turn", "n", "turn-med",
+                    "turn-p99", "floor-med", "floor-p99", "r-med", "r-p99", "r-worst");
+                std::string configLabel = label + ", Rotate " + std::to_string(rotate) + ", JustifyText " + std::to_string(justify);
+                turnPages(path, options, configLabel.c_str());
+            }
+        }
+    }
+    return 0;
+}

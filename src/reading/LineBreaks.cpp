@@ -1,0 +1,381 @@
+#include "reading/LineBreaks.h"
+
+#include "reading/Document.h"
+#include "shell/Globals.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The number of bytes of the UTF-8 sequence that starts at position i, never reaching past end.
+// A byte that leads no sequence (a continuation byte, 0xFE, 0xFF) counts as one character of its
+// own, and a sequence cut short by the end ends there.
+size_t sequenceLength(std::string_view text, size_t i, size_t end)
+{
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 1;
+    if (lead >= 0xFC && lead <= 0xFD)
+        length = 6;
+    else if (lead >= 0xF8 && lead <= 0xFB)
+        length = 5;
+    else if (lead >= 0xF0 && lead <= 0xF7)
+        length = 4;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xC0 && lead <= 0xDF)
+        length = 2;
+    size_t left = end - i;
+    return length < left ? length : left;
+}
+
+// A letter the font cannot measure counts as one pixel wide, so that the divisions stay defined.
+int letterWidth(const char* letter)
+{
+    int width = display.textWidth(letter, display.mainFont);
+    return width > 0 ? width : 1;
+}
+
+// The width of text[start, start + length) in the reading font, measured by the font engine.
+// The font engine reads up to three bytes past the end of a text that ends inside a multi-byte
+// sequence; zero bytes there make such a measure the same every time instead of depending on
+// whatever memory follows the text.
+int widthOf(std::string_view text, size_t start, size_t length)
+{
+    static std::string scratch;
+    scratch.assign(text.data() + start, length);
+    scratch.append(4, '\0');
+    return display.textWidth(scratch, display.mainFont);
+}
+
+// The last space at or before position last, searched back to first; npos when there is none.
+size_t lastSpace(std::string_view text, size_t first, size_t last)
+{
+    const void* found = memrchr(text.data() + first, ' ', last - first + 1);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
+// The wrapping of the rest text[begin, end): where its next piece ends, as a length from begin.
+class BreakSearch {
+public:
+    BreakSearch(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures)
+        : m_text(text), m_begin(begin), m_size(end - begin), m_measures(measures)
+    {
+    }
+
+    // The last space that leaves a piece which fits, searched backward from guess; without a
+    // space, minChars bytes (the break may fall inside a character).
+    size_t find() const
+    {
+        size_t limit = m_size;
+        for (;;) {
+            size_t space = std::string_view::npos;
+            if (m_measures.guess < limit)
+                space = lastSpace(m_text, m_begin, m_begin + m_measures.guess);
+            else if (limit > 0)
+                space = lastSpace(m_text, m_begin, m_begin + limit - 1);
+            if (space == std::string_view::npos) {
+                // Without a space the piece is minChars bytes, but never empty: a reading font
+                // whose "W" is wider than the screen still shows text.
+                size_t pos = m_measures.minChars > 0 ? m_measures.minChars : length(0);
+                if (pos > m_size)
+                    pos = m_size;
+                if (fits(pos))
+                    return pos;
+                // Searching again would find this same position for ever.
+                return fallback(pos);
+            }
+            space -= m_begin;
+            if (fits(space))
+                return space;
+            limit = space;
+        }
+    }
+
+private:
+    bool fits(size_t bytes) const { return widthOf(m_text, m_begin, bytes) <= m_measures.textWidth; }
+    size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
+
+    // When no space gives a break and the first minChars bytes are still too wide, the longest
+    // run of whole characters (at least the first one) that fits is the piece.
+    size_t fallback(size_t tooWide) const
+    {
+        size_t best = length(0);
+        size_t end = best;
+        while (end < tooWide && end < m_size) {
+            end += length(end);
+            if (end > tooWide || !fits(end))
+                break;
+            best = end;
+        }
+        return best;
+    }
+
+    std::string_view m_text;
+    size_t m_begin;
+    size_t m_size;
+    const WrapMeasures& m_measures;
+};
+
+unsigned countBound(const WrapMeasures& measures) { return std::max(measures.minChars, measures.maxNarrow); }
+
+}
+
+WrapMeasures WrapMeasures::current()
+{
+    WrapMeasures measures;
+    measures.textWidth = display.logicalWidth - 4;
+    int widest = letterWidth("W");
+    int narrowest = letterWidth("i");
+    int usual = letterWidth("s");
+    int width = measures.textWidth > 0 ? measures.textWidth : 0;
+    measures.minChars = static_cast<unsigned>(width / widest);
+    measures.maxNarrow = static_cast<unsigned>(width / narrowest);
+    measures.guess = static_cast<size_t>(width / usual) + 10;
+    return measures;
+}
+
+unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most)
+{
+    unsigned count = 0;
+    for (size_t i = begin; i < end; i += sequenceLength(text, i, end))
+        if (++count > most)
+            break;
+    return count;
+}
+
+PieceCursor::PieceCursor(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures, Start start)
+    : m_text(text), m_position(begin), m_end(end), m_measures(measures),
+      m_state(start == Start::Fresh ? State::Fresh : State::Continued)
+{
+}
+
+// Short runs are decided by counting characters against the widths of "W" and "i"; only runs
+// the counts cannot decide are measured. After each piece one byte is dropped: the space at
+// which it was broken, or at a break without a space the next byte.
+bool PieceCursor::next(Piece& piece)
+{
+    if (m_state == State::Done)
+        return false;
+    // Counting stops past the largest number compared with, which keeps every comparison exact.
+    unsigned n = countCharactersUpTo(m_text, m_position, m_end, countBound(m_measures));
+    const size_t rest = m_end - m_position;
+    if (m_state == State::Fresh) {
+        if (n < m_measures.minChars || n == 0) {
+            // Also an empty text gives one (empty) piece, a blank row.
+            piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(rest) };
+            m_state = State::Done;
+            return true;
+        }
+    } else if (n == 0) {
+        m_state = State::Done;
+        return false;
+    }
+    bool mayFitWhole = n <= m_measures.maxNarrow;
+    if (mayFitWhole && widthOf(m_text, m_position, rest) <= m_measures.textWidth) {
+        piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(rest) };
+        m_state = State::Done;
+        return true;
+    }
+    size_t pos = BreakSearch(m_text, m_position, m_end, m_measures).find();
+    piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(pos) };
+    m_position += std::min(pos + 1, rest);
+    m_state = State::Continued;
+    return true;
+}
+
+// ---- The remembered breaks -------------------------------------------------------------------
+
+namespace {
+
+// How many pieces may be remembered before everything is forgotten (8 bytes each).
+constexpr size_t MostRemembered = size_t(1) << 22;
+constexpr size_t MostDetours = 4096;
+constexpr size_t MostPrefixTails = 256;
+
+}
+
+void LineBreakCache::validate(const DocumentLines& lines, const WrapMeasures& measures)
+{
+    if (m_valid && lines.generation() == m_generation && display.layoutGeneration == m_layout
+        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth && measures == m_measures
+        && m_remembered < MostRemembered)
+        return;
+    m_lines.clear();
+    m_remembered = 0;
+    m_generation = lines.generation();
+    m_layout = display.layoutGeneration;
+    m_font = display.mainFont;
+    m_logicalWidth = display.logicalWidth;
+    m_measures = measures;
+    m_valid = true;
+}
+
+LineBreakCache::Line& LineBreakCache::entry(int32_t index) { return m_lines[index]; }
+
+size_t LineBreakCache::chainEnd(const Line& line, size_t lineLength) const
+{
+    if (line.chain.empty())
+        return 0;
+    const Piece& last = line.chain.back();
+    return std::min(static_cast<size_t>(last.start) + last.length + 1, lineLength);
+}
+
+// Adds the next piece of the wrapping of the whole line; false when there is none.
+bool LineBreakCache::extendChain(Line& line, std::string_view text)
+{
+    if (line.complete)
+        return false;
+    PieceCursor cursor(text, chainEnd(line, text.size()), text.size(), m_measures,
+        line.chain.empty() ? PieceCursor::Start::Fresh : PieceCursor::Start::Continued);
+    Piece piece;
+    if (!cursor.next(piece)) {
+        line.complete = true;
+        return false;
+    }
+    line.chain.push_back(piece);
+    ++m_remembered;
+    // A piece that reaches the end of the line is the last one.
+    if (static_cast<size_t>(piece.start) + piece.length >= text.size())
+        line.complete = true;
+    return true;
+}
+
+bool LineBreakCache::following(int32_t index, std::string_view text, size_t position, Piece& piece)
+{
+    Line& line = entry(index);
+    const size_t length = text.size();
+    if (position >= length)
+        return false; // Nothing is left: the wrapping ends.
+    size_t end = chainEnd(line, length);
+    if (position == end && !line.complete) {
+        if (!extendChain(line, text))
+            return false;
+        piece = line.chain.back();
+        return true;
+    }
+    if (position < end || line.complete) {
+        auto found = std::lower_bound(line.chain.begin(), line.chain.end(), position,
+            [](const Piece& p, size_t at) { return p.start < at; });
+        if (found != line.chain.end() && found->start == position) {
+            piece = *found;
+            return true;
+        }
+    }
+    auto known = line.detours.find(static_cast<uint32_t>(position));
+    if (known != line.detours.end()) {
+        piece = known->second;
+        return piece.length != NoPiece;
+    }
+    if (line.detours.size() >= MostDetours)
+        line.detours.clear();
+    PieceCursor cursor(text, position, length, m_measures, PieceCursor::Start::Continued);
+    bool found = cursor.next(piece);
+    line.detours[static_cast<uint32_t>(position)] = found ? piece : Piece { 0, NoPiece };
+    return found;
+}
+
+LineBreakCache::Forward LineBreakCache::forward(int32_t index, const std::string& line, size_t offset)
+{
+    Forward forward;
+    forward.m_cache = this;
+    forward.m_index = index;
+    forward.m_line = line;
+    forward.m_position = offset;
+    // A fresh wrapping of a rest too short to be measured is that rest, whole. Otherwise it goes
+    // on exactly as the wrapping of the whole line goes on from a piece that ended there.
+    unsigned n = countCharactersUpTo(line, offset, line.size(), countBound(m_measures));
+    forward.m_single = n < m_measures.minChars || n == 0;
+    return forward;
+}
+
+bool LineBreakCache::Forward::next(Piece& piece)
+{
+    if (m_done)
+        return false;
+    if (m_single) {
+        piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(m_line.size() - m_position) };
+        m_done = true;
+        return true;
+    }
+    if (!m_cache->following(m_index, m_line, m_position, piece)) {
+        m_done = true;
+        return false;
+    }
+    m_position = std::min(static_cast<size_t>(piece.start) + piece.length + 1, m_line.size());
+    return true;
+}
+
+// Whether the next piece of a wrapping of text[0, end) that reached position is the same as the
+// next piece of the whole line's wrapping there. It is when the rest holds more characters than
+// either estimate compares with (both go to the break search) and the search, which looks no
+// further than guess or minChars bytes (plus one character), ends well before end.
+bool LineBreakCache::sameAsWholeLine(std::string_view text, size_t position, size_t end) const
+{
+    const size_t reach = std::max<size_t>(m_measures.guess, m_measures.minChars) + 8;
+    if (end <= position || end - position <= reach)
+        return false;
+    const unsigned bound = countBound(m_measures);
+    return countCharactersUpTo(text, position, end, bound) > bound;
+}
+
+LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& text, size_t end)
+{
+    Line& line = entry(index);
+    Prefix prefix;
+    prefix.m_chain = &line.chain;
+    if (end >= text.size()) {
+        while (extendChain(line, text)) {
+        }
+        prefix.m_shared = line.chain.size();
+        return prefix;
+    }
+
+    auto remembered = line.prefixTails.find(static_cast<uint32_t>(end));
+    if (remembered != line.prefixTails.end()) {
+        prefix.m_tail = remembered->second;
+        prefix.m_shared = prefix.m_tail.back().start;  // see below: the count is kept as the last element
+        prefix.m_tail.pop_back();
+        return prefix;
+    }
+
+    // The wrapping of the prefix passes through the same breaks as the wrapping of the whole
+    // line for as long as each step is decided the same way; only near the end of the prefix do
+    // the two differ. The whole line's breaks are made up to the end of the prefix.
+    while (chainEnd(line, text.size()) < end && extendChain(line, text)) {
+    }
+    // Every break at least this far before the end is decided the same way: more than bound
+    // characters surely lie in six times as many bytes.
+    const unsigned bound = countBound(m_measures);
+    const size_t sure = std::max<size_t>(6 * (static_cast<size_t>(bound) + 1),
+        std::max<size_t>(m_measures.guess, m_measures.minChars) + 9);
+    size_t shared = 0;
+    if (end >= sure) {
+        const size_t last = end - sure;
+        shared = static_cast<size_t>(std::upper_bound(line.chain.begin(), line.chain.end(), last,
+                                         [](size_t at, const Piece& p) { return at < p.start; })
+            - line.chain.begin());
+    }
+    while (shared < line.chain.size() && line.chain[shared].start < end
+        && sameAsWholeLine(text, line.chain[shared].start, end))
+        ++shared;
+    size_t from = shared < line.chain.size() ? line.chain[shared].start : chainEnd(line, text.size());
+    if (from > end) {
+        // Not expected; the prefix is then wrapped from its start.
+        shared = 0;
+        from = 0;
+    }
+    PieceCursor cursor(text, from, end, m_measures,
+        shared == 0 ? PieceCursor::Start::Fresh : PieceCursor::Start::Continued);
+    Piece piece;
+    while (cursor.next(piece))
+        prefix.m_tail.push_back(piece);
+    prefix.m_shared = shared;
+
+    if (line.prefixTails.size() >= MostPrefixTails)
+        line.prefixTails.clear();
+    std::vector<Piece> kept = prefix.m_tail;
+    kept.push_back(Piece { static_cast<uint32_t>(shared), 0 });
+    line.prefixTails.emplace(static_cast<uint32_t>(end), std::move(kept));
+    return prefix;
+}

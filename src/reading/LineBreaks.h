@@ -1,0 +1,132 @@
+#pragma once
+
+// The row breaks of logical lines, computed exactly as wrapLine cuts them but one piece at a time,
+// on byte offsets into the line instead of copies, and remembered per line for the current reading
+// font, size and text width.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class DocumentLines;
+struct _TTF_Font;
+
+// The measures a line is wrapped with, taken from the reading font and the screen.
+struct WrapMeasures {
+    int textWidth = 0;
+    unsigned minChars = 0;   // fewer characters than this surely fit
+    unsigned maxNarrow = 0;  // at most this many characters may fit
+    size_t guess = 0;        // where the search for a break starts
+
+    static WrapMeasures current();
+    bool operator==(const WrapMeasures& other) const
+    {
+        return textWidth == other.textWidth && minChars == other.minChars && maxNarrow == other.maxNarrow
+            && guess == other.guess;
+    }
+    bool operator!=(const WrapMeasures& other) const { return !(*this == other); }
+};
+
+// One row of a line: its first byte and its length, in the line's own offsets.
+struct Piece {
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+
+// The pieces of text[begin, end) exactly as wrapLine gives them for that part of the text, made
+// one at a time. Started Fresh it is a whole wrapLine call; started Continued it goes on as the
+// wrapping of a longer part does after a piece ended at begin (the rest is counted and, when it
+// holds nothing, there is no further piece).
+class PieceCursor {
+public:
+    enum class Start { Fresh, Continued };
+    PieceCursor(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures, Start start);
+
+    // The next piece, or false when there is none.
+    bool next(Piece& piece);
+    // Where the rest begins: after the last piece made and the byte dropped after it.
+    size_t position() const { return m_position; }
+
+private:
+    std::string_view m_text;
+    size_t m_position;
+    size_t m_end;
+    const WrapMeasures& m_measures;
+    enum class State { Fresh, Continued, Done } m_state;
+};
+
+// Number of UTF-8 characters of text[begin, end), counting sequences as countCharacters does
+// (cut at end), but stopping once more than most were seen: the result is min(count, most + 1).
+unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most);
+
+// The remembered breaks of the lines of one document for one layout. Everything is forgotten
+// when the lines, the font, the screen or the measures change.
+class LineBreakCache {
+public:
+    // Makes sure what is remembered belongs to these lines and the current layout.
+    void validate(const DocumentLines& lines, const WrapMeasures& measures);
+    const WrapMeasures& measures() const { return m_measures; }
+
+    // The pieces of the line from offset on, as wrapLine gives them for line.substr(offset),
+    // made lazily.
+    class Forward {
+    public:
+        bool next(Piece& piece);
+
+    private:
+        friend class LineBreakCache;
+        LineBreakCache* m_cache = nullptr;
+        int32_t m_index = 0;
+        std::string_view m_line;
+        size_t m_position = 0;
+        bool m_single = false;  // the whole rest is the one piece
+        bool m_done = false;
+    };
+    Forward forward(int32_t index, const std::string& line, size_t offset);
+
+    // The pieces of the first end bytes of the line, as wrapLine gives them for
+    // line.substr(0, end) (end at most the line's length).
+    class Prefix {
+    public:
+        size_t count() const { return m_shared + m_tail.size(); }
+        const Piece& operator[](size_t i) const { return i < m_shared ? (*m_chain)[i] : m_tail[i - m_shared]; }
+
+    private:
+        friend class LineBreakCache;
+        const std::vector<Piece>* m_chain = nullptr;
+        size_t m_shared = 0;
+        std::vector<Piece> m_tail;
+    };
+    Prefix prefix(int32_t index, const std::string& line, size_t end);
+
+private:
+    // What is known of one line: the pieces of the whole line from its start, as far as they were
+    // needed, and the pieces that follow other positions (where a page began that no wrapping of
+    // the whole line passes through).
+    struct Line {
+        std::vector<Piece> chain;
+        bool complete = false;
+        std::unordered_map<uint32_t, Piece> detours;  // a length of NoPiece: no piece follows
+        std::unordered_map<uint32_t, std::vector<Piece>> prefixTails;
+    };
+    static constexpr uint32_t NoPiece = UINT32_MAX;
+
+    Line& entry(int32_t index);
+    size_t chainEnd(const Line& entry, size_t lineLength) const;
+    bool extendChain(Line& entry, std::string_view line);
+    // The piece that follows a piece ending at position in the wrapping of the whole line.
+    bool following(int32_t index, std::string_view line, size_t position, Piece& piece);
+    bool sameAsWholeLine(std::string_view line, size_t position, size_t end) const;
+
+    std::unordered_map<int32_t, Line> m_lines;
+    size_t m_remembered = 0;
+    uint64_t m_generation = 0;
+    uint32_t m_layout = 0;
+    _TTF_Font* m_font = nullptr;
+    int32_t m_logicalWidth = 0;
+    WrapMeasures m_measures;
+    bool m_valid = false;
+};
