@@ -54,6 +54,7 @@ struct LogContents {
     std::set<std::string> configs;
     std::map<std::string, std::set<std::string>> tops; // place file name -> its 8 bytes
     bool ready = false;
+    size_t completeBytes = 0; // where the last complete record ends
 };
 
 LogContents readLog(const std::string& bytes)
@@ -68,6 +69,7 @@ LogContents readLog(const std::string& bytes)
             break;
         const std::string text = bytes.substr(at + 5, length);
         at += 5 + length;
+        log.completeBytes = at;
         if (kind == ConfigVersion)
             log.configs.insert(text);
         else if (kind == PlaceTop && text.size() > 8)
@@ -313,7 +315,13 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
         ++kills;
 
         bool exists;
-        const LogContents log = readLog(readWholeFile(LogName, exists));
+        const std::string logBytes = readWholeFile(LogName, exists);
+        const LogContents log = readLog(logBytes);
+        // A kill may cut the child's last record short (a write that spans pages can stop
+        // between them); it is dropped, so that the next child's records follow whole ones.
+        if (log.completeBytes < logBytes.size()) {
+            ASSERT_EQ(truncate(LogName, static_cast<off_t>(log.completeBytes)), 0);
+        }
         const std::string now = readWholeFile(ConfigFileName, exists);
         ASSERT_TRUE(exists) << "lumora.cfg is gone after kill " << kills;
         ASSERT_EQ(log.configs.count(now), 1u)
