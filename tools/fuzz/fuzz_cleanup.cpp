@@ -1,5 +1,6 @@
 // The text clean-up: a fuzzed document cut into lines (with or without the typographic
-// replacements, at line feeds or at a fuzzed set of delimiters) and joined into paragraphs.
+// replacements, at line feeds or at a fuzzed set of delimiters) and joined into paragraphs, in
+// two steps and in the single pass the loader uses.
 
 #include "FuzzSupport.h"
 
@@ -43,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const size_t before = lines.size();
     joinParagraphs(lines);
+
+    // Cutting and joining in one pass gives the same lines as the two steps one after the other.
+    std::vector<std::string> joinedAtOnce;
+    splitAndJoinLines(convertExtended, text, joinedAtOnce, delimiters);
+    if (joinedAtOnce != lines)
+        abort();
     // Each line gives at most two lines of the output (a paragraph it closes and itself), and
     // the last paragraph one more.
     if (lines.size() > 2 * before + 1)
