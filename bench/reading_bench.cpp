@@ -4,10 +4,11 @@
 //
 //   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
-//                 [--no-load]
+//                 [--operations N] [--no-load]
 //
 // Without --doc it generates a 10 MB e-text and a 2 MB single-paragraph e-text (in DIR, or in a
-// temporary folder) and measures both. Every page turn is made the way the reading view makes
+// temporary folder) and measures both. --operations keeps only the first N steps of the script
+// (for the slow plain code), --budget stops repeating the script at a position after that long. Every page turn is made the way the reading view makes
 // it: the view's move, anchorPos = drawPos, drawPageForward or drawPageBackward, present.
 
 #include "BenchSupport.h"
@@ -64,6 +65,7 @@ struct Options {
     std::vector<int> justifications { 0, 1 };
     int repeats = 25;
     double budgetMs = 1e12;
+    size_t operations = 10;
     bool measureLoad = true;
 };
 
@@ -101,6 +103,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.repeats = std::max(1, std::atoi(argv[++i]));
         else if (name == "--budget" && hasValue)
             options.budgetMs = std::atof(argv[++i]) * 1000.0;
+        else if (name == "--operations" && hasValue)
+            options.operations = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
         else if (name == "--no-load")
             options.measureLoad = false;
         else {
@@ -229,6 +233,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     };
     std::vector<double> flushes;
     double worstRatio = 0;
+    double worstMedianRatio = 0;
     for (const Position& position : positions()) {
         std::map<int, Cell> cells;
         double spent = 0;
@@ -236,8 +241,9 @@ void turnPages(const std::string& path, const Options& options, const char* labe
             // A reader opens the document at the position's page and reads around it; before the
             // jump to the start the page is opened again.
             View view;
-            for (Operation operation : script) {
-                if (operation == Operation::GoStart || &operation == &script[0]) {
+            for (size_t step = 0; step < options.operations && step < sizeof script / sizeof script[0]; ++step) {
+                const Operation operation = script[step];
+                if (operation == Operation::GoStart || step == 0) {
                     view = View();
                     view.set(position.pos, true, Shift::No);
                     view.draw();
@@ -265,6 +271,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
             Summary ratio = summarise(cell.ratio);
             double p99Ratio = turn.p99 / floor.p99;
             worstRatio = std::max(worstRatio, p99Ratio);
+            worstMedianRatio = std::max(worstMedianRatio, turn.median / floor.median);
             std::printf("  %-6s %-8s %4zu %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %8.2f\n", position.name,
                 OperationNames[operation], turn.count, turn.median, turn.p99, floor.median, floor.p99,
                 turn.median / floor.median, p99Ratio, ratio.max);
@@ -273,7 +280,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     Summary flush = summarise(flushes);
     std::printf("  flush of the place (8 bytes + sync): median %.3f ms, p99 %.3f ms, max %.3f ms (%zu)\n",
         flush.median, flush.p99, flush.max, flush.count);
-    std::printf("  => %s: worst p99 ratio %.2f (goal 2.00) %s\n", label, worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
+    std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
+        worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
     place.close();
 }
 

@@ -19,72 +19,88 @@ const Replacement ExtendedCharacters[] = {
     { '\x1F', "" },
 };
 
-bool isExtended(char c)
-{
-    for (const Replacement& replacement : ExtendedCharacters)
-        if (c == replacement.byte)
-            return true;
-    return false;
-}
-
-// The replacements of the table never produce a byte that a later row replaces, so replacing
-// every byte by its row's text in one walk gives what the rows applied one after the other give.
-void appendConverted(std::string& out, std::string_view line)
-{
-    for (char c : line) {
-        const Replacement* found = nullptr;
-        for (const Replacement& replacement : ExtendedCharacters)
-            if (c == replacement.byte)
-                found = &replacement;
-        if (found)
-            out += found->text;
-        else
-            out += c;
+// For every byte, the row of the table that replaces it plus 1, or 0 when it stays.
+struct ReplacementTable {
+    unsigned char row[256] = {};
+    ReplacementTable()
+    {
+        for (size_t i = 0; i < sizeof ExtendedCharacters / sizeof ExtendedCharacters[0]; ++i)
+            row[static_cast<unsigned char>(ExtendedCharacters[i].byte)] = static_cast<unsigned char>(i + 1);
     }
+};
+const ReplacementTable Replacements;
+
+// Appends the line with its typographic characters replaced (when convertExtended is on). The
+// replacements of the table never produce a byte that a later row replaces, so replacing every
+// byte by its row's text in one walk gives what the rows applied one after the other give.
+void appendConverted(std::string& out, std::string_view line, bool convertExtended)
+{
+    if (!convertExtended) {
+        out.append(line.data(), line.size());
+        return;
+    }
+    size_t runStart = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char row = Replacements.row[static_cast<unsigned char>(line[i])];
+        if (row == 0)
+            continue;
+        out.append(line.data() + runStart, i - runStart);
+        out += ExtendedCharacters[row - 1].text;
+        runStart = i + 1;
+    }
+    out.append(line.data() + runStart, line.size() - runStart);
 }
 
-// One line as it leaves the clean-up, as a view of the text: without a leading byte-order mark
-// and without one trailing carriage return. Whether the typographic characters still need
-// replacing is told by needsConversion.
-std::string_view trimmedLine(std::string_view line, bool convertExtended, bool& needsConversion)
+// One line as it leaves the clean-up but before the replacements, as a view of the text: without
+// a leading byte-order mark and without one trailing carriage return.
+std::string_view trimmedLine(std::string_view line)
 {
     if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
         line.remove_prefix(3);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    needsConversion = false;
-    if (convertExtended)
-        for (char c : line)
-            if (isExtended(c)) {
-                needsConversion = true;
-                break;
-            }
     return line;
 }
 
-// Appends the cleaned line to out.
-void appendClean(std::string& out, std::string_view line, bool convertExtended)
+// The first byte that the replacements leave in the line (only 0x1F bytes are removed), or -1
+// when they leave none.
+int firstKeptByte(std::string_view line, bool convertExtended)
 {
-    bool needsConversion = false;
-    line = trimmedLine(line, convertExtended, needsConversion);
-    if (needsConversion)
-        appendConverted(out, line);
-    else
-        out.append(line.data(), line.size());
+    for (char c : line)
+        if (!convertExtended || c != '\x1F')
+            return static_cast<unsigned char>(c);
+    return -1;
 }
 
 // Calls take(line) for every line of the text, cut at delimiter runs, before the clean-up.
 template <class Take>
 void forEachLine(std::string_view text, std::string_view delimiters, Take take)
 {
-    const size_t none = std::string_view::npos;
-    size_t start = 0;
-    size_t end = text.find_first_of(delimiters);
-    while (start != none || end != none) {
-        take(end == none ? text.substr(start) : text.substr(start, end - start));
-        // A run of delimiters is one separator: the next line starts after the whole run.
-        start = end == none ? none : text.find_first_not_of(delimiters, end);
-        end = start == none ? none : text.find_first_of(delimiters, start);
+    bool isDelimiter[256] = {};
+    for (char c : delimiters)
+        isDelimiter[static_cast<unsigned char>(c)] = true;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto findDelimiter = [&](const char* from) {
+        if (delimiters.size() == 1) {
+            const void* found = std::memchr(from, delimiters[0], static_cast<size_t>(end - from));
+            return found ? static_cast<const char*>(found) : end;
+        }
+        while (from < end && !isDelimiter[static_cast<unsigned char>(*from)])
+            ++from;
+        return from;
+    };
+    const char* start = begin;
+    for (;;) {
+        const char* stop = findDelimiter(start);
+        take(std::string_view(start, static_cast<size_t>(stop - start)));
+        // A run of delimiters is one separator: the next line starts after the whole run, and
+        // delimiters at the very end start no further line.
+        while (stop < end && isDelimiter[static_cast<unsigned char>(*stop)])
+            ++stop;
+        if (stop == end)
+            return;
+        start = stop;
     }
 }
 
@@ -93,29 +109,25 @@ class ParagraphJoiner {
 public:
     explicit ParagraphJoiner(std::vector<std::string>& output) : m_output(output) {}
 
-    // Adds one cleaned line; its typographic characters are replaced first when needsConversion
-    // is set (removing 0x1F bytes may empty a line or leave a space at its start).
-    void add(std::string_view line, bool needsConversion)
+    // Adds one line, already without its byte-order mark and carriage return; its typographic
+    // characters are replaced on the way when convertExtended is on.
+    void add(std::string_view line, bool convertExtended)
     {
-        if (needsConversion) {
-            m_converted.clear();
-            appendConverted(m_converted, line);
-            line = m_converted;
-        }
-        if (line.empty()) {
+        int first = firstKeptByte(line, convertExtended);
+        if (first < 0) {
             if (!m_paragraph.empty())
                 finishParagraph();
             m_output.emplace_back();
             return;
         }
-        if (line[0] == ' ') {
+        if (first == ' ') {
             // An indented line starts a new paragraph, closing the one being built even when
             // it is empty.
             finishParagraph();
         }
         if (!m_paragraph.empty())
             m_paragraph += ' ';
-        m_paragraph.append(line.data(), line.size());
+        appendConverted(m_paragraph, line, convertExtended);
     }
 
     void finish()
@@ -125,18 +137,24 @@ public:
     }
 
 private:
+    // The paragraph is built in a buffer that keeps its memory from one paragraph to the next,
+    // and leaves it as a copy of exactly its size; a very large paragraph leaves with the buffer
+    // itself (trimmed to its size), so that it is never held twice.
     void finishParagraph()
     {
-        // A paragraph grown piece by piece may hold much more memory than its text needs.
-        if (m_paragraph.capacity() > m_paragraph.size() + m_paragraph.size() / 8 + 32)
-            m_paragraph.shrink_to_fit();
+        if (m_paragraph.size() < LargeParagraph) {
+            m_output.emplace_back(m_paragraph);
+            m_paragraph.clear();
+            return;
+        }
+        m_paragraph.shrink_to_fit();
         m_output.push_back(std::move(m_paragraph));
         m_paragraph = std::string();
     }
 
+    static constexpr size_t LargeParagraph = 1 << 16;
     std::vector<std::string>& m_output;
     std::string m_paragraph;
-    std::string m_converted;
 };
 
 }
@@ -146,7 +164,7 @@ void splitLines(bool convertExtended, std::string_view text, std::vector<std::st
 {
     forEachLine(text, delimiters, [&](std::string_view raw) {
         lines.emplace_back();
-        appendClean(lines.back(), raw, convertExtended);
+        appendConverted(lines.back(), trimmedLine(raw), convertExtended);
     });
 }
 
@@ -164,10 +182,6 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
     std::string_view delimiters)
 {
     ParagraphJoiner joiner(lines);
-    forEachLine(text, delimiters, [&](std::string_view raw) {
-        bool needsConversion = false;
-        std::string_view line = trimmedLine(raw, convertExtended, needsConversion);
-        joiner.add(line, needsConversion);
-    });
+    forEachLine(text, delimiters, [&](std::string_view raw) { joiner.add(trimmedLine(raw), convertExtended); });
     joiner.finish();
 }

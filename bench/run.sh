@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the reading benchmark in an optimised build folder (build-bench/) and runs it on the
+# documents it generates (a 10 MB e-text and a 2 MB single paragraph), for every Rotate, with and
+# without JustifyText. Extra arguments go to the benchmark (see bench/reading_bench.cpp), e.g.
+#
+#   bash bench/run.sh                       # everything
+#   bash bench/run.sh --rotate 0 --justify 0 --doc mybook.txt
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=${LUMORA_JOBS:-2}
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON >/dev/null
+cmake --build build-bench -j "$JOBS" --target reading_bench >/dev/null
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+exec build-bench/bench/reading_bench "$@"
