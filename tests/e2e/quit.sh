@@ -4,7 +4,9 @@
 # still running, and the libraries are shut down once, after that.
 #
 # The menu opens with Menu (Escape); "Quit" is its third item: LineDown (Right) twice, then Select
-# (Alt_L). In an optimised build the same walk is repeated under valgrind when it is installed.
+# (Alt_L). The sanitizer pass of tools/test.sh runs this against the sanitizer build. With
+# E2E_VALGRIND=1 the same walk is repeated under valgrind in an optimised build (slow on a busy
+# machine, so it is not part of the default run).
 
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -41,7 +43,7 @@ e2e_start_lumora
 quit_through_menu plain 10
 
 # valgrind cannot run a sanitizer build; it checks the optimised one.
-if command -v valgrind >/dev/null && ! grep -q __asan_init "$E2E_LUMORA" 2>/dev/null; then
+if [ "${E2E_VALGRIND:-0}" = 1 ] && command -v valgrind >/dev/null && ! grep -q __asan_init "$E2E_LUMORA" 2>/dev/null; then
     E2E_LAUNCHER=(valgrind --quiet --error-exitcode=99 --leak-check=no --track-origins=no)
     e2e_start_lumora
     quit_through_menu valgrind 60
