@@ -350,9 +350,8 @@ long peakMemoryKilobytes(const std::string& path)
     return peak;
 }
 
-void measureLoading(const std::string& path)
+void measureLoading(const std::string& path, long peak)
 {
-    long peak = peakMemoryKilobytes(path);
     std::vector<double> floors;
     std::vector<double> loads;
     size_t lineFeeds = 0;
@@ -412,11 +411,19 @@ int main(int argc, char** argv)
 
     std::printf("Reading benchmark: font %s at %d points; times in ms; ratio = turn / render floor\n",
         fontPath.c_str(), options.size);
-    for (const auto& [label, path] : documents) {
+    // The memory of every document is measured first, while no document was loaded yet: memory
+    // that an earlier load gave back would otherwise hide part of the peak.
+    workspace.loadSettings(fontPath, options.size, 0, 0);
+    std::vector<long> peaks;
+    for (const auto& document : documents)
+        peaks.push_back(options.measureLoad ? peakMemoryKilobytes(document.second) : -1);
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const std::string& label = documents[i].first;
+        const std::string& path = documents[i].second;
         std::printf("\n== %s (%s)\n", label.c_str(), path.c_str());
         workspace.loadSettings(fontPath, options.size, 0, 0);
         if (options.measureLoad)
-            measureLoading(path);
+            measureLoading(path, peaks[i]);
         for (int rotate : options.rotations) {
             for (int justify : options.justifications) {
                 workspace.loadSettings(fontPath, options.size, rotate, justify);

@@ -1,5 +1,7 @@
 #include "reading/TextCleanup.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,6 +32,15 @@ struct ReplacementTable {
 };
 const ReplacementTable Replacements;
 
+// Whether any of the eight bytes of the word may be one of the table's bytes: those are all
+// 0x80 or above except 0x1F, below 0x20. Plain text passes eight bytes at a time; a word that may
+// hold one (also by a false alarm of the arithmetic) is then looked at byte by byte.
+bool mayHoldReplaced(uint64_t word)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    return ((word | (word - 0x20 * ones)) & (0x80 * ones)) != 0;
+}
+
 // Appends the line with its typographic characters replaced (when convertExtended is on). The
 // replacements of the table never produce a byte that a later row replaces, so replacing every
 // byte by its row's text in one walk gives what the rows applied one after the other give.
@@ -40,13 +51,25 @@ void appendConverted(std::string& out, std::string_view line, bool convertExtend
         return;
     }
     size_t runStart = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        unsigned char row = Replacements.row[static_cast<unsigned char>(line[i])];
-        if (row == 0)
-            continue;
-        out.append(line.data() + runStart, i - runStart);
-        out += ExtendedCharacters[row - 1].text;
-        runStart = i + 1;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (i + 8 <= line.size()) {
+            uint64_t word;
+            std::memcpy(&word, line.data() + i, 8);
+            if (!mayHoldReplaced(word)) {
+                i += 8;
+                continue;
+            }
+        }
+        size_t stop = std::min(i + 8, line.size());
+        for (; i < stop; ++i) {
+            unsigned char row = Replacements.row[static_cast<unsigned char>(line[i])];
+            if (row == 0)
+                continue;
+            out.append(line.data() + runStart, i - runStart);
+            out += ExtendedCharacters[row - 1].text;
+            runStart = i + 1;
+        }
     }
     out.append(line.data() + runStart, line.size() - runStart);
 }
