@@ -16,6 +16,11 @@ done >"$E2E_WORK/library/book.txt"
 e2e_start_xvfb
 e2e_make_workdir CurrentFile=library/book.txt
 cp -r "$E2E_SOURCE/runtime/languages" "$E2E_WORK/languages"
+# The settings this test changes go first (the order of the lines is free), so that reaching them
+# in the editor's list takes few presses.
+CHANGED='^(Rotate|JustifyText|Language)='
+{ grep -E "$CHANGED" "$E2E_WORK/lumora.cfg"; grep -vE "$CHANGED" "$E2E_WORK/lumora.cfg"; } >"$E2E_WORK/reordered.cfg"
+mv "$E2E_WORK/reordered.cfg" "$E2E_WORK/lumora.cfg"
 # Lines the editor does not list must come back exactly as they were, carriage return included.
 printf '# notes kept by hand\r\n' >>"$E2E_WORK/lumora.cfg"
 cp "$E2E_WORK/lumora.cfg" "$E2E_WORK/original.cfg"
@@ -37,7 +42,7 @@ down_times()
 {
     local n=$1
     while [ "$n" -gt 0 ]; do
-        e2e_tap "$DOWN"
+        e2e_step "$DOWN"
         n=$((n - 1))
     done
 }
@@ -48,7 +53,7 @@ open_editor()
     e2e_screenshot "$E2E_WORK/before-menu.png"
     e2e_tap "$MENU"
     e2e_wait_change "$E2E_WORK/before-menu.png" "$E2E_WORK/menu-open.png" || e2e_fail "the main menu did not open"
-    e2e_tap "$DOWN" "$SELECT"
+    e2e_step "$DOWN" "$SELECT"
     e2e_wait_change "$E2E_WORK/menu-open.png" "$E2E_WORK/editor-open.png" || e2e_fail "the editor did not open"
     e2e_wait_still "$E2E_WORK/editor-open.png" || e2e_fail "the editor did not settle"
 }
@@ -74,9 +79,9 @@ e2e_wait_still "$E2E_WORK/plain.png" || e2e_fail "the first page did not settle"
 
 open_editor
 down_times "$ROTATE_ROW"
-e2e_tap "$SELECT" "$DOWN" "$SELECT"                           # rotation page: +90, accept
+e2e_step "$SELECT" "$DOWN" "$SELECT"                          # rotation page: +90, accept
 down_times $((JUSTIFY_ROW - ROTATE_ROW))
-e2e_tap "$SELECT" Right "$SELECT"                             # two-option page: "Yes", accept
+e2e_step "$SELECT" Right "$SELECT"                            # two-option page: "Yes", accept
 leave_editor "$E2E_WORK/edited.png"
 
 # The file: the two new values, every other line byte for byte.
@@ -125,10 +130,10 @@ e2e_tap "$SELECT"
 e2e_wait_change "$E2E_WORK/editor-open.png" "$E2E_WORK/picker.png" || e2e_fail "the language picker did not open"
 e2e_wait_still "$E2E_WORK/picker.png" || e2e_fail "the language picker did not settle"
 # Listed: "..", "[languages]", "[library]", "<None>"; in languages: "..", "de.lng", "fr.lng", ...
-e2e_tap "$DOWN" "$SELECT"
+e2e_step "$DOWN" "$SELECT"
 e2e_wait_change "$E2E_WORK/picker.png" "$E2E_WORK/languages.png" || e2e_fail "the languages folder did not open"
 e2e_wait_still "$E2E_WORK/languages.png" || e2e_fail "the languages folder did not settle"
-e2e_tap "$DOWN" "$SELECT"
+e2e_step "$DOWN" "$SELECT"
 e2e_wait_change "$E2E_WORK/languages.png" "$E2E_WORK/editor-language.png" || e2e_fail "no language was chosen"
 leave_editor "$E2E_WORK/page-german.png"
 grep -qx 'Language="./languages/de.lng"' "$E2E_WORK/lumora.cfg" || e2e_fail "lumora.cfg does not name the German file"

@@ -259,6 +259,22 @@ e2e_tap()
     sleep 0.1
 }
 
+# Taps each key in turn and waits until the window shows the change it makes. A busy machine can
+# keep the program from polling for longer than a tap lasts; a tap that changed nothing after a
+# few seconds is given once more. Only for keys that change what the window shows.
+e2e_step()
+{
+    local key before="$E2E_WORK/.step-before.png" after="$E2E_WORK/.step-after.png"
+    for key in "$@"; do
+        e2e_screenshot "$before"
+        e2e_tap "$key"
+        if ! e2e_wait_change "$before" "$after" 5; then
+            e2e_tap "$key"
+            e2e_wait_change "$before" "$after" 10 || e2e_fail "tapping $key changed nothing"
+        fi
+    done
+}
+
 # Holds a key down for $2 seconds (a long press, for key repeat).
 e2e_hold()
 {
