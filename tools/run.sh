@@ -84,7 +84,13 @@ fi
 
 # The desktop's own mplayer plays the music, when there is one.
 if command -v mplayer >/dev/null; then
-    LUMORA_PLAYER="$(command -v mplayer)"
+    # Without a sound card mplayer ends at once; it then plays to no output instead. The player's
+    # command line is split at blanks, so the options can follow the program's path.
+    if [ -d /dev/snd ] && ls /dev/snd/pcm* >/dev/null 2>&1; then
+        LUMORA_PLAYER="$(command -v mplayer) -nolirc"
+    else
+        LUMORA_PLAYER="$(command -v mplayer) -nolirc -ao null"
+    fi
     export LUMORA_PLAYER
 fi
 # Without a sound card the mixer could not open; SDL's silent driver keeps the player usable.
