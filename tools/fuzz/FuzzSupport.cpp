@@ -5,6 +5,7 @@
 #include <SDL/SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -49,6 +50,20 @@ SDLKey keyForButton(ButtonCode code)
 
 namespace fuzz_support {
 
+// The working folder, removed when the process ends normally (a crash leaves it for a look).
+static std::string& workFolder()
+{
+    static std::string path;
+    return path;
+}
+
+static void removeWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(workFolder(), ignored);
+}
+
 void enterWorkFolder()
 {
     static bool entered = false;
@@ -63,6 +78,8 @@ void enterWorkFolder()
         perror("lumora fuzz: cannot make a working folder");
         abort();
     }
+    workFolder() = made;
+    std::atexit(removeWorkFolder);
     if (symlink("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", "Vera.ttf") != 0
         || symlink("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "arial.ttf") != 0) {
         perror("lumora fuzz: cannot link the fonts");
