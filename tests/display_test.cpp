@@ -202,6 +202,39 @@ TEST_F(DisplayTest, MissingFontFallsBackAndSaysSo)
     EXPECT_GT(display.linesPerPage, 0);
 }
 
+// A row cut inside a multi-byte character ends with a lead byte that announces more bytes than
+// the text holds. What is measured and drawn must not depend on the memory after the text.
+TEST_F(DisplayTest, TextCutInsideACharacterIsMeasuredAndDrawnTheSameWhateverFollowsIt)
+{
+    auto textWithLeftovers = [](char leftover) {
+        std::string text(15, leftover); // fills the string's own buffer
+        text.resize(4);                 // the bytes after the end keep the leftover value
+        text[0] = 'a';
+        text[1] = 'b';
+        text[2] = 'c';
+        text[3] = '\xF0';
+        return text;
+    };
+    const std::string zeros = textWithLeftovers('\0');
+    const std::string garbage = textWithLeftovers('\xA5');
+    EXPECT_EQ(display.textWidth(garbage, display.mainFont), display.textWidth(zeros, display.mainFont));
+
+    display.MainBG = Black;
+    display.clear();
+    display.drawText(0, 0, zeros, display.mainFont);
+    std::vector<Colour> first;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 13; ++y)
+            first.push_back(canvasPixel(x, y));
+    display.clear();
+    display.drawText(0, 0, garbage, display.mainFont);
+    std::vector<Colour> second;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 13; ++y)
+            second.push_back(canvasPixel(x, y));
+    EXPECT_TRUE(first == second);
+}
+
 TEST_F(DisplayTest, PleaseWaitShowsTheBoxInStatusBarColour)
 {
     display.showPleaseWait();

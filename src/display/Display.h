@@ -84,7 +84,10 @@ public:
     uint32_t layoutGeneration = 0;
 
 private:
+    const char* fontEngineText(const std::string& text);
     TTF_Font* openFontWithFallback(const std::string& file, int size, int bold, const char* role);
+
+    std::string m_fontEngineText;
 };
 
 // The configuration file, relative to the working folder.

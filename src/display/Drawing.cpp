@@ -113,33 +113,44 @@ void Display::fillRoundRect(int x, int y, int w, int h, int radius, const Colour
     SDL_UnlockSurface(canvas);
 }
 
+// The font engine decodes a character whose lead byte announces more bytes than the text holds by
+// reading past the text's end. A text cut inside a character (a long word broken mid-character)
+// therefore gets zero bytes after it, so that measuring and drawing it never read outside the
+// text or depend on whatever memory follows it.
+const char* Display::fontEngineText(const std::string& text)
+{
+    m_fontEngineText.assign(text);
+    m_fontEngineText.append(4, '\0');
+    return m_fontEngineText.c_str();
+}
+
 int Display::textWidth(const std::string& text, TTF_Font* font)
 {
     if (!font || text.empty())
         return 0;
     int w = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &w, nullptr) < 0)
+    if (TTF_SizeUTF8(font, fontEngineText(text), &w, nullptr) < 0)
         return 0;
     return w;
 }
 
-static SDL_Surface* renderText(const std::string& text, TTF_Font* font, const Colour& colour)
+static SDL_Surface* renderText(const char* text, TTF_Font* font, const Colour& colour)
 {
-    if (!font || text.empty())
+    if (!font || !*text)
         return nullptr;
     SDL_Color fg;
     fg.r = static_cast<Uint8>(colour.red);
     fg.g = static_cast<Uint8>(colour.green);
     fg.b = static_cast<Uint8>(colour.blue);
     fg.unused = 0;
-    return TTF_RenderUTF8_Blended(font, text.c_str(), fg);
+    return TTF_RenderUTF8_Blended(font, text, fg);
 }
 
 void Display::drawText(int x, int y, const std::string& text, TTF_Font* font)
 {
     if (!canvas)
         return;
-    SDL_Surface* rendered = renderText(text, font, MainFG);
+    SDL_Surface* rendered = renderText(fontEngineText(text), font, MainFG);
     if (!rendered)
         return;
     SDL_Rect at = rect16(x, y, 0, 0);
@@ -151,7 +162,7 @@ void Display::drawTextClipped(int x, int y, int w, int h, const std::string& tex
 {
     if (!canvas)
         return;
-    SDL_Surface* rendered = renderText(text, font, MainFG);
+    SDL_Surface* rendered = renderText(fontEngineText(text), font, MainFG);
     if (!rendered)
         return;
     SDL_Rect clip = rect16(x, y, w, h);

@@ -37,14 +37,10 @@ int letterWidth(const char* letter)
 }
 
 // The width of text[start, start + length) in the reading font, measured by the font engine.
-// The font engine reads up to three bytes past the end of a text that ends inside a multi-byte
-// sequence; zero bytes there make such a measure the same every time instead of depending on
-// whatever memory follows the text.
 int widthOf(std::string_view text, size_t start, size_t length)
 {
     static std::string scratch;
     scratch.assign(text.data() + start, length);
-    scratch.append(4, '\0');
     return display.textWidth(scratch, display.mainFont);
 }
 
