@@ -1,33 +1,13 @@
 #include "reading/LineBreaks.h"
 
 #include "reading/Document.h"
+#include "reading/LineWrapping.h"
 #include "shell/Globals.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// The number of bytes of the UTF-8 sequence that starts at position i, never reaching past end.
-// A byte that leads no sequence (a continuation byte, 0xFE, 0xFF) counts as one character of its
-// own, and a sequence cut short by the end ends there.
-size_t sequenceLength(std::string_view text, size_t i, size_t end)
-{
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    if (lead >= 0xFC && lead <= 0xFD)
-        length = 6;
-    else if (lead >= 0xF8 && lead <= 0xFB)
-        length = 5;
-    else if (lead >= 0xF0 && lead <= 0xF7)
-        length = 4;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xC0 && lead <= 0xDF)
-        length = 2;
-    size_t left = end - i;
-    return length < left ? length : left;
-}
 
 // A letter the font cannot measure counts as one pixel wide, so that the divisions stay defined.
 int letterWidth(const char* letter)

@@ -6,12 +6,7 @@
 
 #include <cstdio>
 
-namespace {
-
-// The number of bytes of the UTF-8 sequence that starts at position i, never reaching past the
-// end of the text. A byte that leads no sequence (a continuation byte, 0xFE, 0xFF) counts as one
-// character of its own, and a sequence cut short by the end of the text ends there.
-size_t sequenceLength(const std::string& text, size_t i)
+size_t sequenceLength(std::string_view text, size_t i, size_t end)
 {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     size_t length = 1;
@@ -25,16 +20,14 @@ size_t sequenceLength(const std::string& text, size_t i)
         length = 3;
     else if (lead >= 0xC0 && lead <= 0xDF)
         length = 2;
-    size_t left = text.size() - i;
+    size_t left = end - i;
     return length < left ? length : left;
-}
-
 }
 
 unsigned countCharacters(const std::string& text)
 {
     unsigned count = 0;
-    for (size_t i = 0; i < text.size(); i += sequenceLength(text, i))
+    for (size_t i = 0; i < text.size(); i += sequenceLength(text, i, text.size()))
         ++count;
     return count;
 }
@@ -44,7 +37,7 @@ std::string reverseCharacters(const std::string& word)
     std::string result;
     result.reserve(word.size());
     for (size_t i = 0; i < word.size();) {
-        size_t length = sequenceLength(word, i);
+        size_t length = sequenceLength(word, i, word.size());
         result.insert(0, word, i, length);
         i += length;
     }
