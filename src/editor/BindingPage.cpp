@@ -2,26 +2,12 @@
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
 #include "settings/TextFields.h"
+#include "settings/ValueReaders.h"
 
-#include <climits>
-#include <cstdlib>
 
 using namespace editor_pages;
 
 namespace {
-
-// A code as written in a binding: a decimal number at the start of the text (leading white space
-// and one sign allowed); a text without digits reads as 0. Numbers beyond the range of an int are
-// held at its ends.
-int readDecimalCode(const std::string& text)
-{
-    const long number = std::strtol(text.c_str(), nullptr, 10);
-    if (number > INT_MAX)
-        return INT_MAX;
-    if (number < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(number);
-}
 
 // The stored form of the three bindings shown: the text ends at the first binding without a
 // first button. A first cell of "no button" stores the code NoButton, which binds the action to
@@ -68,11 +54,11 @@ void editBinding(SettingsEditor& editor, const std::string& name, std::string& v
     for (const std::string& part : splitFields(value, ",")) {
         const size_t plus = part.find('+');
         if (plus == std::string::npos) {
-            buttons.push_back(readDecimalCode(part));
+            buttons.push_back(readDecimal(part));
             buttons.push_back(-1);
         } else {
-            buttons.push_back(readDecimalCode(part.substr(0, plus)));
-            buttons.push_back(readDecimalCode(part.substr(plus + 1)));
+            buttons.push_back(readDecimal(part.substr(0, plus)));
+            buttons.push_back(readDecimal(part.substr(plus + 1)));
         }
     }
     // Bindings beyond the third stay in the list but are never shown or written.

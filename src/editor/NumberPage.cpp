@@ -1,27 +1,14 @@
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
+#include "settings/ValueReaders.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 using namespace editor_pages;
 
 namespace {
-
-// The number at the start of the value with automatic base: leading white space and one sign
-// allowed, "0x" for hexadecimal, a leading "0" for octal; no number reads as 0. Numbers beyond
-// the range of an int are held at its ends.
-int readNumber(const std::string& value)
-{
-    const long number = std::strtol(value.c_str(), nullptr, 0);
-    if (number > INT_MAX)
-        return INT_MAX;
-    if (number < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(number);
-}
 
 // The speed values are 0 and 100..250: anything stepped below 100 becomes 0 going down and 100
 // going up.
@@ -137,7 +124,7 @@ void editNumber(SettingsEditor& editor, const std::string& name, std::string& va
     const NumberRules rules = rulesFor(page);
 
     // Shown as read, even outside the page's range; the first step brings it under the rules.
-    int number = readNumber(value);
+    int number = readAutoBase(value);
     std::string numberText;
     bool redraw = true;
 
