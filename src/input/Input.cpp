@@ -43,6 +43,14 @@ bool isPadCode(ButtonCode code)
 
 }
 
+SDLKey keyForButton(ButtonCode code)
+{
+    for (const PadKey& padKey : PadKeys)
+        if (padKey.code == code)
+            return padKey.key;
+    return SDLK_UNKNOWN;
+}
+
 Input::Input()
     : m_keyStateSource(sdlKeyState)
     , m_tickSource(sdlTicks)

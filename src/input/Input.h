@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+// The key of the pad that sets a button code, or SDLK_UNKNOWN for the codes no key sets.
+SDLKey keyForButton(ButtonCode code);
+
 // The single button-pad object. Turns the keyboard state into button codes, keeps the bindings
 // of actions to buttons and chords, and answers whether an action fires now, with key delay and
 // repeat kept per button code.

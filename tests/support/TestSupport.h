@@ -97,9 +97,6 @@ private:
     std::vector<Uint8> m_keys;
 };
 
-// The SDL key that sets a button code, or SDLK_UNKNOWN for codes without a key.
-SDLKey keyForButton(ButtonCode code);
-
 // Canvas and screen probes.
 Colour canvasPixel(int x, int y);
 Colour screenPixel(int x, int y);

@@ -26,26 +26,6 @@ struct HeadlessDrivers {
 
 __attribute__((init_priority(101))) HeadlessDrivers headlessDrivers;
 
-// The SDL key that sets a button code; codes without a key give SDLK_UNKNOWN.
-SDLKey keyForButton(ButtonCode code)
-{
-    switch (code) {
-    case 0: return SDLK_UP;
-    case 2: return SDLK_LEFT;
-    case 4: return SDLK_DOWN;
-    case 6: return SDLK_RIGHT;
-    case 8: return SDLK_RETURN;
-    case 9: return SDLK_ESCAPE;
-    case 12: return SDLK_LCTRL;
-    case 13: return SDLK_LALT;
-    case 14: return SDLK_LSHIFT;
-    case 15: return SDLK_SPACE;
-    case 16: return SDLK_TAB;
-    case 17: return SDLK_BACKSPACE;
-    default: return SDLK_UNKNOWN;
-    }
-}
-
 }
 
 namespace fuzz_support {
