@@ -4,12 +4,16 @@
 //
 //   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
-//                 [--operations N] [--no-load]
+//                 [--operations N] [--pause MS] [--no-load]
 //
 // Without --doc it generates a 10 MB e-text and a 2 MB single-paragraph e-text (in DIR, or in a
 // temporary folder) and measures both. --operations keeps only the first N steps of the script
-// (for the slow plain code), --budget stops repeating the script at a position after that long. Every page turn is made the way the reading view makes
-// it: the view's move, anchorPos = drawPos, drawPageForward or drawPageBackward, present.
+// (for the slow plain code), --budget stops repeating the script at a position after that long.
+// Every page turn is made the way the reading view makes it: the view's move, anchorPos = drawPos,
+// drawPageForward or drawPageBackward, present. Between two presses the view makes row breaks
+// ahead while it waits, as the reading view does while no button asks for anything, for at most
+// --pause milliseconds (default 300, the shipped KeyRepeat: a held button presses no faster);
+// --pause 0 turns the pages back to back with no time to work ahead.
 
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
@@ -66,6 +70,7 @@ struct Options {
     int repeats = 25;
     double budgetMs = 1e12;
     size_t operations = 10;
+    double pauseMs = 300;
     bool measureLoad = true;
 };
 
@@ -105,6 +110,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.budgetMs = std::atof(argv[++i]) * 1000.0;
         else if (name == "--operations" && hasValue)
             options.operations = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
+        else if (name == "--pause" && hasValue)
+            options.pauseMs = std::max(0.0, std::atof(argv[++i]));
         else if (name == "--no-load")
             options.measureLoad = false;
         else {
@@ -221,6 +228,16 @@ std::vector<Position> positions()
     return { { "start", TextPos() }, { "middle", at(total / 2) }, { "end", at(total > 600 ? total - 600 : 0) } };
 }
 
+// The wait for the next press: the view makes row breaks ahead until all are made or the pause
+// is over. Returns how long it worked.
+double pause(const View& view, double pauseMs)
+{
+    double start = nowMs();
+    while (nowMs() - start < pauseMs && prepareRowBreaks(view.top().line)) {
+    }
+    return nowMs() - start;
+}
+
 void turnPages(const std::string& path, const Options& options, const char* label)
 {
     ReadingPlace place;
@@ -234,6 +251,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     std::vector<double> flushes;
     double worstRatio = 0;
     double worstMedianRatio = 0;
+    double longestPause = 0;
     for (const Position& position : positions()) {
         std::map<int, Cell> cells;
         double spent = 0;
@@ -247,6 +265,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                     view = View();
                     view.set(position.pos, true, Shift::No);
                     view.draw();
+                    longestPause = std::max(longestPause, pause(view, options.pauseMs));
                 }
                 view.move(operation);
                 int32_t t = document.drawPos.line;
@@ -259,6 +278,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                 place.store(view.top());
                 flushes.push_back(nowMs() - flushStart);
                 double floor = renderFloor(t);
+                longestPause = std::max(longestPause, pause(view, options.pauseMs));
                 Cell& cell = cells[static_cast<int>(operation)];
                 cell.turn.push_back(turn);
                 cell.floor.push_back(floor);
@@ -280,6 +300,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     Summary flush = summarise(flushes);
     std::printf("  flush of the place (8 bytes + sync): median %.3f ms, p99 %.3f ms, max %.3f ms (%zu)\n",
         flush.median, flush.p99, flush.max, flush.count);
+    std::printf("  work ahead between presses: at most %.1f ms after a page (pause %.0f ms)\n", longestPause,
+        options.pauseMs);
     std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
         worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
     place.close();

@@ -732,9 +732,15 @@ TEST_F(WrappingDifferentialTest, PagesAreThePlainPagesWhereverTheReaderGoes)
             document.drawPos = TextPos();
             document.anchorPos = TextPos();
             bool topIsAnchor = drawPageForward(Shift::No);
+            // Between presses the view makes row breaks ahead for a while: none, a few moments or
+            // until all are made. The pages must not depend on how far it got.
+            Generator pauses(static_cast<uint32_t>(40 + justify));
             for (int step = 0; step < 70; ++step) {
                 top = topIsAnchor ? document.anchorPos : document.drawPos;
                 end = topIsAnchor ? document.drawPos : document.anchorPos;
+                for (uint32_t moments = pauses.below(3) == 0 ? 0 : pauses.below(2) ? 1 + pauses.below(4) : 1000;
+                     moments > 0 && prepareRowBreaks(top.line); --moments) {
+                }
                 TextPos from;
                 bool forward = true;
                 Shift shift = Shift::No;
@@ -789,6 +795,10 @@ TEST_F(WrappingDifferentialTest, NewLinesAndNewLayoutsAreNeverDrawnWithOldBreaks
         for (int32_t offset : { 0, 400, 900, 1300, 1790 }) {
             expectSameDrawing(false, Shift::No, TextPos { 0, offset }, TextPos { 0, offset });
             expectSameDrawing(true, Shift::Yes, TextPos { 0, offset }, TextPos { 0, offset });
+        }
+        // Breaks made ahead for these lines and this layout are all there when the next round
+        // changes them.
+        while (prepareRowBreaks(0)) {
         }
         document.lines.clear();
     }

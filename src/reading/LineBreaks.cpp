@@ -184,6 +184,7 @@ void LineBreakCache::validate(const DocumentLines& lines, const WrapMeasures& me
     m_font = display.mainFont;
     m_logicalWidth = display.logicalWidth;
     m_measures = measures;
+    m_preparedAround = -1;
     m_valid = true;
 }
 
@@ -214,6 +215,21 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
     // A piece that reaches the end of the line is the last one.
     if (static_cast<size_t>(piece.start) + piece.length >= text.size())
         line.complete = true;
+    return true;
+}
+
+bool LineBreakCache::completeLine(int32_t index, std::string_view text, unsigned& budget)
+{
+    Line& line = entry(index);
+    while (!line.complete) {
+        // Breaks made ahead must not fill the memory to the point where everything is forgotten.
+        if (m_remembered >= MostRemembered / 2)
+            return true;
+        if (budget == 0)
+            return false;
+        --budget;
+        extendChain(line, text);
+    }
     return true;
 }
 

@@ -102,6 +102,16 @@ public:
     };
     Prefix prefix(int32_t index, const std::string& line, size_t end);
 
+    // Goes on with the wrapping of the whole line until it is complete, making at most budget
+    // pieces (the budget is reduced by the pieces made). Returns true when the line's breaks are
+    // all known, or when no more may be remembered.
+    bool completeLine(int32_t index, std::string_view line, unsigned& budget);
+
+    // The page line for which everything worth making ahead is known, or -1; forgotten with
+    // everything else.
+    int32_t preparedAround() const { return m_preparedAround; }
+    void setPreparedAround(int32_t line) { m_preparedAround = line; }
+
 private:
     // What is known of one line: the pieces of the whole line from its start, as far as they were
     // needed, and the pieces that follow other positions (where a page began that no wrapping of
@@ -128,5 +138,6 @@ private:
     _TTF_Font* m_font = nullptr;
     int32_t m_logicalWidth = 0;
     WrapMeasures m_measures;
+    int32_t m_preparedAround = -1;
     bool m_valid = false;
 };

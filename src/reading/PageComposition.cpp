@@ -254,3 +254,47 @@ bool drawPageBackward(Shift shift)
     }
     return false;
 }
+
+namespace {
+
+// Pieces made per call: a short moment, so that a press is answered at once.
+constexpr unsigned PiecesPerMoment = 64;
+// How many lines before the page, and at the end of the document, are wrapped ahead.
+constexpr int32_t LinesBefore = 8;
+constexpr int32_t LinesAtEnd = 4;
+
+}
+
+bool prepareRowBreaks(int32_t pageLine)
+{
+    const int32_t n = lineCount();
+    if (n == 0)
+        return false;
+    const int32_t t = pageLine < 0 ? 0 : pageLine >= n ? n - 1 : pageLine;
+    LineBreakCache& breaks = lineBreaks();
+    if (breaks.preparedAround() == t)
+        return false;
+
+    // The page's own line first (pages turned back within it), then the line before it (the
+    // next page turned back), the last line (the jump to the end), and then the rest.
+    int32_t order[1 + LinesBefore + LinesAtEnd];
+    size_t count = 0;
+    order[count++] = t;
+    order[count++] = t - 1;
+    order[count++] = n - 1;
+    for (int32_t i = 2; i <= LinesBefore; ++i)
+        order[count++] = t - i;
+    for (int32_t i = 2; i <= LinesAtEnd; ++i)
+        order[count++] = n - i;
+
+    unsigned budget = PiecesPerMoment;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t index = order[i];
+        if (index < 0 || index >= n)
+            continue;
+        if (!breaks.completeLine(index, document.lines[static_cast<size_t>(index)], budget))
+            return true;
+    }
+    breaks.setPreparedAround(t);
+    return false;
+}

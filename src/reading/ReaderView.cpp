@@ -127,8 +127,10 @@ int ReaderView::run()
             if (view.menuResult != MenuQuit)
                 view.showSamePage();
         } else {
-            // Hibernation is asked for and has no effect.
+            // Hibernation is asked for and has no effect. While no button asks for anything, the
+            // row breaks the next pages will need are made ahead, a few at a time.
             input.triggered(Action::Hibernate);
+            prepareRowBreaks(view.pageTop().line);
             view.redraw = false;
         }
     }
