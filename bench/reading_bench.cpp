@@ -338,8 +338,10 @@ double loadToFirstPage(const std::string& path)
 }
 
 // Loads the document and reads a few pages in a child process, and reports its peak resident
-// memory above what it held before.
-long peakMemoryKilobytes(const std::string& path)
+// memory above what it held before. The child first shows a page of a small document, so that
+// what every reading holds whatever the document (the fonts' rendered letters, the screens) is
+// part of the baseline.
+long peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -348,6 +350,7 @@ long peakMemoryKilobytes(const std::string& path)
     pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
+        loadToFirstPage(warmUp);
         document.lines.release();
         resetPeakMemory();
         long before = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
@@ -436,9 +439,11 @@ int main(int argc, char** argv)
     // The memory of every document is measured first, while no document was loaded yet: memory
     // that an earlier load gave back would otherwise hide part of the peak.
     workspace.loadSettings(fontPath, options.size, 0, 0);
+    const std::string warmUp = workspace.path() + "/warm-up.txt";
+    writeFile(warmUp, makeEText(4096));
     std::vector<long> peaks;
     for (const auto& document : documents)
-        peaks.push_back(options.measureLoad ? peakMemoryKilobytes(document.second) : -1);
+        peaks.push_back(options.measureLoad ? peakMemoryKilobytes(document.second, warmUp) : -1);
     for (size_t i = 0; i < documents.size(); ++i) {
         const std::string& label = documents[i].first;
         const std::string& path = documents[i].second;

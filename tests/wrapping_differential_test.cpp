@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -810,11 +811,21 @@ TEST_F(WrappingDifferentialTest, OnePassLoadingGivesThePlainLines)
     const char* const Pieces[] = { "word", " ", "  lead", "\n", "\n\n", "\r\n", "\r\n\r\n", "\r", "\xEF\xBB\xBF",
         "\x91", "\x92", "\x93", "\x94", "\x97", "\x85", "\x1F", "\x96", "\xC3\xA9", "x" };
     for (int i = 0; i < 400; ++i) {
+        // Later texts have long lines, so that typographic characters also fall in every place
+        // of the blocks that plain text passes at once, and the last ones paragraphs and lines
+        // larger than the loader builds in its scratch buffer.
+        const bool longLines = i >= 200;
+        const bool huge = i >= 392;
+        const uint32_t keepLineBreak = i == 399 ? 0 : huge ? 2000 : 10;
         std::string text;
-        uint32_t parts = random.below(60);
-        for (uint32_t p = 0; p < parts; ++p)
-            text += Pieces[random.below(sizeof Pieces / sizeof Pieces[0])];
-        SCOPED_TRACE(text);
+        uint32_t parts = huge ? 40000 : random.below(longLines ? 400 : 60);
+        for (uint32_t p = 0; p < parts; ++p) {
+            const char* piece = Pieces[random.below(sizeof Pieces / sizeof Pieces[0])];
+            if (longLines && std::strchr(piece, '\n') && (keepLineBreak == 0 || random.below(keepLineBreak) != 0))
+                piece = "word ";
+            text += piece;
+        }
+        SCOPED_TRACE(text.size() < 2000 ? text : "text " + std::to_string(i));
         for (bool convert : { false, true }) {
             std::vector<std::string> expected;
             reference::splitLines(convert, text, expected, "\n");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -11,7 +13,7 @@ struct Replacement {
     char byte;
     const char* text;
 };
-const Replacement ExtendedCharacters[] = {
+constexpr Replacement ExtendedCharacters[] = {
     { '\x91', "'" },
     { '\x92', "'" },
     { '\x93', "\"" },
@@ -21,57 +23,162 @@ const Replacement ExtendedCharacters[] = {
     { '\x1F', "" },
 };
 
-// For every byte, the row of the table that replaces it plus 1, or 0 when it stays.
+// For every byte, what the replacements make of it: its replacement text (null when the byte
+// stays) and how many bytes that is (1 when it stays).
 struct ReplacementTable {
-    unsigned char row[256] = {};
+    const char* text[256] = {};
+    unsigned char length[256] = {};
     ReplacementTable()
     {
-        for (size_t i = 0; i < sizeof ExtendedCharacters / sizeof ExtendedCharacters[0]; ++i)
-            row[static_cast<unsigned char>(ExtendedCharacters[i].byte)] = static_cast<unsigned char>(i + 1);
+        for (unsigned char& bytes : length)
+            bytes = 1;
+        for (const Replacement& replacement : ExtendedCharacters) {
+            const unsigned char byte = static_cast<unsigned char>(replacement.byte);
+            text[byte] = replacement.text;
+            length[byte] = static_cast<unsigned char>(std::strlen(replacement.text));
+        }
     }
 };
 const ReplacementTable Replacements;
 
-// Whether any of the eight bytes of the word may be one of the table's bytes: those are all
-// 0x80 or above except 0x1F, below 0x20. Plain text passes eight bytes at a time; a word that may
-// hold one (also by a false alarm of the arithmetic) is then looked at byte by byte.
-bool mayHoldReplaced(uint64_t word)
+// Sixteen bytes of text, compared all at once (plain C on machines without vector instructions).
+typedef unsigned char Block __attribute__((vector_size(16)));
+constexpr size_t BlockSize = sizeof(Block);
+constexpr size_t ReplacementCount = sizeof ExtendedCharacters / sizeof ExtendedCharacters[0];
+using EveryReplacement = std::make_index_sequence<ReplacementCount>;
+
+constexpr size_t textLength(const char* text) { return *text ? 1 + textLength(text + 1) : 0; }
+constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[row].text) == 1; }
+
+Block loadBlock(const char* bytes)
 {
-    const uint64_t ones = 0x0101010101010101ull;
-    return ((word | (word - 0x20 * ones)) & (0x80 * ones)) != 0;
+    Block block;
+    std::memcpy(&block, bytes, BlockSize);
+    return block;
 }
 
-// Appends the line with its typographic characters replaced (when convertExtended is on). The
-// replacements of the table never produce a byte that a later row replaces, so replacing every
-// byte by its row's text in one walk gives what the rows applied one after the other give.
-void appendConverted(std::string& out, std::string_view line, bool convertExtended)
+// The last count (< 16) bytes of a line as a block, padded with zero bytes, which nothing replaces.
+Block loadTail(const char* bytes, size_t count)
 {
-    if (!convertExtended) {
-        out.append(line.data(), line.size());
-        return;
-    }
-    size_t runStart = 0;
+    Block block = {};
+    std::memcpy(&block, bytes, count);
+    return block;
+}
+
+// The lanes of the block that hold the byte of the given row: all ones, the others zero.
+template <size_t Row>
+Block lanesOf(Block block)
+{
+    return reinterpret_cast<Block>(block == static_cast<unsigned char>(ExtendedCharacters[Row].byte));
+}
+
+bool anyLane(Block lanes)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, BlockSize);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The lanes that hold a byte whose replacement is longer or shorter than the byte.
+template <size_t... Rows>
+Block lanesChangingLength(Block block, std::index_sequence<Rows...>)
+{
+    return (Block {} | ... | (keepsLength(Rows) ? Block {} : lanesOf<Rows>(block)));
+}
+
+// The block with every byte replaced whose replacement is one byte long.
+template <size_t... Rows>
+Block replacedInPlace(Block block, std::index_sequence<Rows...>)
+{
+    Block result = block;
+    ((keepsLength(Rows) ? (void)(result = (result & ~lanesOf<Rows>(block))
+                                    | (static_cast<unsigned char>(ExtendedCharacters[Rows].text[0]) & lanesOf<Rows>(block)))
+                        : (void)0),
+        ...);
+    return result;
+}
+
+// How many bytes the line takes once its typographic characters are replaced (when
+// convertExtended is on). Only blocks holding a byte that changes the length are counted byte by
+// byte.
+size_t convertedLength(std::string_view line, bool convertExtended)
+{
+    size_t length = line.size();
+    if (!convertExtended)
+        return length;
+    const char* bytes = line.data();
     size_t i = 0;
-    while (i < line.size()) {
-        if (i + 8 <= line.size()) {
-            uint64_t word;
-            std::memcpy(&word, line.data() + i, 8);
-            if (!mayHoldReplaced(word)) {
-                i += 8;
-                continue;
-            }
-        }
-        size_t stop = std::min(i + 8, line.size());
-        for (; i < stop; ++i) {
-            unsigned char row = Replacements.row[static_cast<unsigned char>(line[i])];
-            if (row == 0)
-                continue;
-            out.append(line.data() + runStart, i - runStart);
-            out += ExtendedCharacters[row - 1].text;
-            runStart = i + 1;
-        }
+    for (; i + BlockSize <= line.size(); i += BlockSize) {
+        if (!anyLane(lanesChangingLength(loadBlock(bytes + i), EveryReplacement {})))
+            continue;
+        for (size_t k = i; k < i + BlockSize; ++k)
+            length = length + Replacements.length[static_cast<unsigned char>(bytes[k])] - 1;
     }
-    out.append(line.data() + runStart, line.size() - runStart);
+    const size_t tail = line.size() - i;
+    if (tail > 0 && anyLane(lanesChangingLength(loadTail(bytes + i, tail), EveryReplacement {}))) {
+        for (; i < line.size(); ++i)
+            length = length + Replacements.length[static_cast<unsigned char>(bytes[i])] - 1;
+    }
+    return length;
+}
+
+// Writes one byte at out as the table replaces it; returns the end of what was written.
+char* writeReplaced(char* out, unsigned char byte)
+{
+    const char* text = Replacements.text[byte];
+    if (!text) {
+        *out++ = static_cast<char>(byte);
+        return out;
+    }
+    for (unsigned k = 0; k < Replacements.length[byte]; ++k)
+        *out++ = text[k];
+    return out;
+}
+
+// Writes the line at out with its typographic characters replaced (when convertExtended is on)
+// and returns the end of what was written: convertedLength bytes. The replacements of the table
+// never produce a byte that a later row replaces, so replacing every byte by its row's text in
+// one walk gives what the rows applied one after the other give.
+char* writeConverted(char* out, std::string_view line, bool convertExtended)
+{
+    const char* bytes = line.data();
+    if (!convertExtended) {
+        std::memcpy(out, bytes, line.size());
+        return out + line.size();
+    }
+    // A block whose replacements all keep its length is replaced all at once.
+    size_t i = 0;
+    for (; i + BlockSize <= line.size(); i += BlockSize) {
+        const Block block = loadBlock(bytes + i);
+        if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
+            const Block replaced = replacedInPlace(block, EveryReplacement {});
+            std::memcpy(out, &replaced, BlockSize);
+            out += BlockSize;
+            continue;
+        }
+        for (size_t k = i; k < i + BlockSize; ++k)
+            out = writeReplaced(out, static_cast<unsigned char>(bytes[k]));
+    }
+    const size_t tail = line.size() - i;
+    if (tail == 0)
+        return out;
+    const Block block = loadTail(bytes + i, tail);
+    if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
+        const Block replaced = replacedInPlace(block, EveryReplacement {});
+        std::memcpy(out, &replaced, tail);
+        return out + tail;
+    }
+    for (; i < line.size(); ++i)
+        out = writeReplaced(out, static_cast<unsigned char>(bytes[i]));
+    return out;
+}
+
+// The line with its typographic characters replaced, made at its final size.
+std::string convertedLine(std::string_view line, bool convertExtended)
+{
+    std::string converted(convertedLength(line, convertExtended), '\0');
+    writeConverted(converted.data(), line, convertExtended);
+    return converted;
 }
 
 // One line as it leaves the clean-up but before the replacements, as a view of the text: without
@@ -127,18 +234,106 @@ void forEachLine(std::string_view text, std::string_view delimiters, Take take)
     }
 }
 
-// The lines with the paragraphs re-joined, built as the lines arrive.
+// The lines of the paragraph being built, when they are separate texts: each one is noted.
+class NotedLines {
+public:
+    void note(std::string_view line) { m_lines.push_back(line); }
+    bool empty() const { return m_lines.empty(); }
+    void clear() { m_lines.clear(); }
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (std::string_view line : m_lines)
+            visit(line);
+    }
+
+private:
+    std::vector<std::string_view> m_lines;
+};
+
+// The lines of the paragraph being built, when they follow one another in one text: only where
+// the first begins and the last ends is noted, and the lines are cut again from that stretch when
+// the paragraph is written, so that a paragraph of many lines needs no list of them.
+class StretchOfText {
+public:
+    explicit StretchOfText(std::string_view delimiters) : m_delimiters(delimiters) {}
+
+    // Notes a line as it was cut from the text, before its clean-up.
+    void note(std::string_view raw)
+    {
+        if (!m_begin)
+            m_begin = raw.data();
+        m_end = raw.data() + raw.size();
+    }
+    bool empty() const { return m_begin == nullptr; }
+    void clear() { m_begin = m_end = nullptr; }
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        std::string_view stretch(m_begin, static_cast<size_t>(m_end - m_begin));
+        forEachLine(stretch, m_delimiters, [&](std::string_view raw) { visit(trimmedLine(raw)); });
+    }
+
+private:
+    std::string_view m_delimiters;
+    const char* m_begin = nullptr;
+    const char* m_end = nullptr;
+};
+
+// The most bytes one byte becomes.
+constexpr size_t longestReplacement(size_t row = 0)
+{
+    return row == ReplacementCount ? 1
+                                   : std::max(textLength(ExtendedCharacters[row].text), longestReplacement(row + 1));
+}
+
+// Text written at the end of a buffer that grows as needed, whose new bytes are not set first.
+class ScratchText {
+public:
+    // Room for more bytes after the text; the text then ends where end() is given.
+    char* room(size_t more)
+    {
+        if (m_capacity - m_size < more) {
+            size_t capacity = std::max(2 * m_capacity, m_size + more);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (m_size > 0)
+                std::memcpy(grown.get(), m_bytes.get(), m_size);
+            m_bytes = std::move(grown);
+            m_capacity = capacity;
+        }
+        return m_bytes.get() + m_size;
+    }
+    void end(const char* at) { m_size = static_cast<size_t>(at - m_bytes.get()); }
+    const char* data() const { return m_bytes.get(); }
+    size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// The lines with the paragraphs re-joined, built as the lines arrive. A paragraph is written into
+// a scratch buffer and leaves it as a copy of exactly its size. Once it is large, its further
+// lines are only noted (and their converted length counted), and at its end the paragraph is made
+// at its final size and the rest written into it, so that a large paragraph is never grown, copied
+// or held twice.
+template <class Lines>
 class ParagraphJoiner {
 public:
-    explicit ParagraphJoiner(std::vector<std::string>& output) : m_output(output) {}
-
-    // Adds one line, already without its byte-order mark and carriage return; its typographic
-    // characters are replaced on the way when convertExtended is on.
-    void add(std::string_view line, bool convertExtended)
+    ParagraphJoiner(std::vector<std::string>& output, bool convertExtended, Lines later)
+        : m_output(output), m_convertExtended(convertExtended), m_later(std::move(later))
     {
-        int first = firstKeptByte(line, convertExtended);
+    }
+
+    // Adds one line: as it is noted (it must stay where it is until the paragraph ends) and as
+    // it is after removing its byte-order mark and carriage return.
+    void add(std::string_view noted, std::string_view line)
+    {
+        int first = firstKeptByte(line, m_convertExtended);
         if (first < 0) {
-            if (!m_paragraph.empty())
+            if (m_lineCount > 0)
                 finishParagraph();
             m_output.emplace_back();
             return;
@@ -148,36 +343,59 @@ public:
             // it is empty.
             finishParagraph();
         }
-        if (!m_paragraph.empty())
-            m_paragraph += ' ';
-        appendConverted(m_paragraph, line, convertExtended);
+        const bool joined = m_lineCount > 0;
+        ++m_lineCount;
+        if (m_later.empty() && m_scratch.size() + line.size() < LargeParagraph) {
+            char* out = m_scratch.room(1 + longestReplacement() * line.size());
+            if (joined)
+                *out++ = ' ';
+            m_scratch.end(writeConverted(out, line, m_convertExtended));
+            m_length = m_scratch.size();
+            return;
+        }
+        m_length += (joined ? 1 : 0) + convertedLength(line, m_convertExtended);
+        m_later.note(noted);
     }
 
     void finish()
     {
-        if (!m_paragraph.empty())
+        if (m_lineCount > 0)
             finishParagraph();
     }
 
 private:
-    // The paragraph is built in a buffer that keeps its memory from one paragraph to the next,
-    // and leaves it as a copy of exactly its size; a very large paragraph leaves with the buffer
-    // itself (trimmed to its size), so that it is never held twice.
+    // The lines, joined by single spaces, become the next output line.
     void finishParagraph()
     {
-        if (m_paragraph.size() < LargeParagraph) {
-            m_output.emplace_back(m_paragraph);
-            m_paragraph.clear();
-            return;
+        if (m_later.empty()) {
+            m_output.emplace_back(m_scratch.data(), m_scratch.size());
+        } else {
+            std::string paragraph(m_length, '\0');
+            if (m_scratch.size() > 0)
+                std::memcpy(paragraph.data(), m_scratch.data(), m_scratch.size());
+            char* out = paragraph.data() + m_scratch.size();
+            bool joined = m_scratch.size() > 0;
+            m_later.forEach([&](std::string_view line) {
+                if (joined)
+                    *out++ = ' ';
+                joined = true;
+                out = writeConverted(out, line, m_convertExtended);
+            });
+            m_output.push_back(std::move(paragraph));
+            m_later.clear();
         }
-        m_paragraph.shrink_to_fit();
-        m_output.push_back(std::move(m_paragraph));
-        m_paragraph = std::string();
+        m_scratch.clear();
+        m_lineCount = 0;
+        m_length = 0;
     }
 
     static constexpr size_t LargeParagraph = 1 << 16;
     std::vector<std::string>& m_output;
-    std::string m_paragraph;
+    const bool m_convertExtended;
+    ScratchText m_scratch;
+    Lines m_later;
+    size_t m_lineCount = 0;
+    size_t m_length = 0;
 };
 
 }
@@ -185,18 +403,16 @@ private:
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters)
 {
-    forEachLine(text, delimiters, [&](std::string_view raw) {
-        lines.emplace_back();
-        appendConverted(lines.back(), trimmedLine(raw), convertExtended);
-    });
+    forEachLine(text, delimiters,
+        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), convertExtended)); });
 }
 
 void joinParagraphs(std::vector<std::string>& lines)
 {
     std::vector<std::string> output;
-    ParagraphJoiner joiner(output);
+    ParagraphJoiner<NotedLines> joiner(output, false, NotedLines());
     for (const std::string& line : lines)
-        joiner.add(line, false);
+        joiner.add(line, line);
     joiner.finish();
     lines.swap(output);
 }
@@ -204,7 +420,7 @@ void joinParagraphs(std::vector<std::string>& lines)
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters)
 {
-    ParagraphJoiner joiner(lines);
-    forEachLine(text, delimiters, [&](std::string_view raw) { joiner.add(trimmedLine(raw), convertExtended); });
+    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters));
+    forEachLine(text, delimiters, [&](std::string_view raw) { joiner.add(raw, trimmedLine(raw)); });
     joiner.finish();
 }
