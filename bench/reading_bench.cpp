@@ -67,7 +67,7 @@ struct Options {
     int size = 10;
     std::vector<int> rotations { 0, 90, 180, 270 };
     std::vector<int> justifications { 0, 1 };
-    int repeats = 25;
+    int repeats = 100;
     double budgetMs = 1e12;
     size_t operations = 10;
     double pauseMs = 300;
@@ -252,6 +252,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     double worstRatio = 0;
     double worstMedianRatio = 0;
     double longestPause = 0;
+    double slowestTurn = 0;
+    double slowestRatio = 0;
     for (const Position& position : positions()) {
         std::map<int, Cell> cells;
         double spent = 0;
@@ -291,6 +293,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
             Summary ratio = summarise(cell.ratio);
             double p99Ratio = turn.p99 / floor.p99;
             worstRatio = std::max(worstRatio, p99Ratio);
+            slowestTurn = std::max(slowestTurn, turn.max);
+            slowestRatio = std::max(slowestRatio, ratio.max);
             worstMedianRatio = std::max(worstMedianRatio, turn.median / floor.median);
             std::printf("  %-6s %-8s %4zu %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %8.2f\n", position.name,
                 OperationNames[operation], turn.count, turn.median, turn.p99, floor.median, floor.p99,
@@ -302,6 +306,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
         flush.median, flush.p99, flush.max, flush.count);
     std::printf("  work ahead between presses: at most %.1f ms after a page (pause %.0f ms)\n", longestPause,
         options.pauseMs);
+    std::printf("  slowest single turn: %.3f ms; highest single ratio %.2f\n", slowestTurn, slowestRatio);
     std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
         worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
     place.close();

@@ -142,6 +142,8 @@ char* writeReplaced(char* out, unsigned char byte)
 char* writeConverted(char* out, std::string_view line, bool convertExtended)
 {
     const char* bytes = line.data();
+    if (line.empty())
+        return out;
     if (!convertExtended) {
         std::memcpy(out, bytes, line.size());
         return out + line.size();
