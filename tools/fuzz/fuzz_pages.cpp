@@ -2,7 +2,7 @@
 // (font sizes from tiny to larger than the screen, the four rotations, justified and
 // right-to-left rows, the bar on either side), a fuzzed starting position as a damaged place
 // file could give it, and a fuzzed sequence of forward and backward drawings with and without
-// shift.
+// shift, with moments of working ahead between them.
 //
 // Checked: the pieces of every wrapped line, each followed by one byte, make the line again;
 // the drawings end and leave both positions at or after the start of the document.
@@ -109,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TextPos top = topIsAnchor ? document.anchorPos : document.drawPos;
         const TextPos end = topIsAnchor ? document.drawPos : document.anchorPos;
         const Shift shift = (move & 1) ? Shift::Yes : Shift::No;
+        // The view works ahead for a few moments while it waits for the next press.
+        for (int moment = 0; moment < ((move >> 4) & 3) * 8 && prepareRowBreaks(top.line); ++moment) {
+        }
         switch ((move >> 1) % 6) {
         case 0: document.drawPos = shift == Shift::Yes ? top : end; break;
         case 1: document.drawPos = shift == Shift::Yes ? end : top; break;
