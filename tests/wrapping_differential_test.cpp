@@ -667,7 +667,7 @@ TEST_F(WrappingDifferentialTest, RememberedBreaksGiveThePlainPiecesOfEveryRestAn
             lines.push_back(random.line());
         document.lines = lines;
         LineBreakCache cache;
-        cache.validate(document.lines, WrapMeasures::current());
+        cache.validate(document.lines);
         for (int32_t index = 0; index < static_cast<int32_t>(lines.size()); ++index) {
             const std::string& line = lines[static_cast<size_t>(index)];
             std::vector<size_t> offsets = offsetsToTry(line, random);

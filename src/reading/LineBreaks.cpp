@@ -171,11 +171,13 @@ constexpr size_t MostPrefixTails = 256;
 
 }
 
-void LineBreakCache::validate(const DocumentLines& lines, const WrapMeasures& measures)
+// The measures come from the reading font and the screen width alone, so they are taken again
+// only when one of those (or anything else of the layout) changed: a page drawn, or a moment of
+// working ahead, does not measure letters to learn that nothing changed.
+void LineBreakCache::validate(const DocumentLines& lines)
 {
     if (m_valid && lines.generation() == m_generation && display.layoutGeneration == m_layout
-        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth && measures == m_measures
-        && m_remembered < MostRemembered)
+        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth && m_remembered < MostRemembered)
         return;
     m_lines.clear();
     m_remembered = 0;
@@ -183,7 +185,7 @@ void LineBreakCache::validate(const DocumentLines& lines, const WrapMeasures& me
     m_layout = display.layoutGeneration;
     m_font = display.mainFont;
     m_logicalWidth = display.logicalWidth;
-    m_measures = measures;
+    m_measures = WrapMeasures::current();
     m_preparedAround = -1;
     m_valid = true;
 }

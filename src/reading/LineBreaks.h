@@ -22,12 +22,6 @@ struct WrapMeasures {
     size_t guess = 0;        // where the search for a break starts
 
     static WrapMeasures current();
-    bool operator==(const WrapMeasures& other) const
-    {
-        return textWidth == other.textWidth && minChars == other.minChars && maxNarrow == other.maxNarrow
-            && guess == other.guess;
-    }
-    bool operator!=(const WrapMeasures& other) const { return !(*this == other); }
 };
 
 // One row of a line: its first byte and its length, in the line's own offsets.
@@ -63,12 +57,12 @@ private:
 unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most);
 
 // The remembered breaks of the lines of one document for one layout. Everything is forgotten
-// when the lines, the font, the screen or the measures change.
+// when the lines, the font or the screen change.
 class LineBreakCache {
 public:
-    // Makes sure what is remembered belongs to these lines and the current layout.
-    void validate(const DocumentLines& lines, const WrapMeasures& measures);
-    const WrapMeasures& measures() const { return m_measures; }
+    // Makes sure what is remembered belongs to these lines and the current layout, whose
+    // measures are then taken.
+    void validate(const DocumentLines& lines);
 
     // The pieces of the line from offset on, as wrapLine gives them for line.substr(offset),
     // made lazily.

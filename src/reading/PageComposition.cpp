@@ -48,7 +48,7 @@ TextPos endOfPreviousLine(int32_t line)
 LineBreakCache& lineBreaks()
 {
     static LineBreakCache cache;
-    cache.validate(document.lines, WrapMeasures::current());
+    cache.validate(document.lines);
     return cache;
 }
 

@@ -23,6 +23,8 @@ constexpr Replacement ExtendedCharacters[] = {
     { '\x1F', "" },
 };
 
+constexpr size_t textLength(const char* text) { return *text ? 1 + textLength(text + 1) : 0; }
+
 // For every byte, what the replacements make of it: its replacement text (null when the byte
 // stays) and how many bytes that is (1 when it stays).
 struct ReplacementTable {
@@ -35,7 +37,7 @@ struct ReplacementTable {
         for (const Replacement& replacement : ExtendedCharacters) {
             const unsigned char byte = static_cast<unsigned char>(replacement.byte);
             text[byte] = replacement.text;
-            length[byte] = static_cast<unsigned char>(std::strlen(replacement.text));
+            length[byte] = static_cast<unsigned char>(textLength(replacement.text));
         }
     }
 };
@@ -47,22 +49,28 @@ constexpr size_t BlockSize = sizeof(Block);
 constexpr size_t ReplacementCount = sizeof ExtendedCharacters / sizeof ExtendedCharacters[0];
 using EveryReplacement = std::make_index_sequence<ReplacementCount>;
 
-constexpr size_t textLength(const char* text) { return *text ? 1 + textLength(text + 1) : 0; }
 constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[row].text) == 1; }
 
-Block loadBlock(const char* bytes)
+// The count (at most 16) bytes at bytes as a block; a shorter block, the end of a line, is padded
+// with zero bytes, which nothing replaces.
+Block loadBlock(const char* bytes, size_t count)
 {
-    Block block;
-    std::memcpy(&block, bytes, BlockSize);
+    Block block = {};
+    // A whole block is copied with a size known here, which becomes a single load.
+    if (count == BlockSize)
+        std::memcpy(&block, bytes, BlockSize);
+    else
+        std::memcpy(&block, bytes, count);
     return block;
 }
 
-// The last count (< 16) bytes of a line as a block, padded with zero bytes, which nothing replaces.
-Block loadTail(const char* bytes, size_t count)
+// Writes the first count (at most 16) bytes of the block at out.
+void storeBlock(char* out, const Block& block, size_t count)
 {
-    Block block = {};
-    std::memcpy(&block, bytes, count);
-    return block;
+    if (count == BlockSize)
+        std::memcpy(out, &block, BlockSize);
+    else
+        std::memcpy(out, &block, count);
 }
 
 // The lanes of the block that hold the byte of the given row: all ones, the others zero.
@@ -107,17 +115,12 @@ size_t convertedLength(std::string_view line, bool convertExtended)
     if (!convertExtended)
         return length;
     const char* bytes = line.data();
-    size_t i = 0;
-    for (; i + BlockSize <= line.size(); i += BlockSize) {
-        if (!anyLane(lanesChangingLength(loadBlock(bytes + i), EveryReplacement {})))
+    for (size_t i = 0; i < line.size(); i += BlockSize) {
+        const size_t count = std::min(BlockSize, line.size() - i);
+        if (!anyLane(lanesChangingLength(loadBlock(bytes + i, count), EveryReplacement {})))
             continue;
-        for (size_t k = i; k < i + BlockSize; ++k)
+        for (size_t k = i; k < i + count; ++k)
             length = length + Replacements.length[static_cast<unsigned char>(bytes[k])] - 1;
-    }
-    const size_t tail = line.size() - i;
-    if (tail > 0 && anyLane(lanesChangingLength(loadTail(bytes + i, tail), EveryReplacement {}))) {
-        for (; i < line.size(); ++i)
-            length = length + Replacements.length[static_cast<unsigned char>(bytes[i])] - 1;
     }
     return length;
 }
@@ -149,29 +152,17 @@ char* writeConverted(char* out, std::string_view line, bool convertExtended)
         return out + line.size();
     }
     // A block whose replacements all keep its length is replaced all at once.
-    size_t i = 0;
-    for (; i + BlockSize <= line.size(); i += BlockSize) {
-        const Block block = loadBlock(bytes + i);
+    for (size_t i = 0; i < line.size(); i += BlockSize) {
+        const size_t count = std::min(BlockSize, line.size() - i);
+        const Block block = loadBlock(bytes + i, count);
         if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
-            const Block replaced = replacedInPlace(block, EveryReplacement {});
-            std::memcpy(out, &replaced, BlockSize);
-            out += BlockSize;
+            storeBlock(out, replacedInPlace(block, EveryReplacement {}), count);
+            out += count;
             continue;
         }
-        for (size_t k = i; k < i + BlockSize; ++k)
+        for (size_t k = i; k < i + count; ++k)
             out = writeReplaced(out, static_cast<unsigned char>(bytes[k]));
     }
-    const size_t tail = line.size() - i;
-    if (tail == 0)
-        return out;
-    const Block block = loadTail(bytes + i, tail);
-    if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
-        const Block replaced = replacedInPlace(block, EveryReplacement {});
-        std::memcpy(out, &replaced, tail);
-        return out + tail;
-    }
-    for (; i < line.size(); ++i)
-        out = writeReplaced(out, static_cast<unsigned char>(bytes[i]));
     return out;
 }
 
