@@ -105,7 +105,6 @@ void editBinding(SettingsEditor& editor, const std::string& name, std::string& v
         }
 
         input.poll();
-        bool abandoned = false;
         int& code = buttons[static_cast<size_t>(cell)];
         if (input.triggered(Action::PageUp)) {
             code = previousCode(code);
@@ -135,16 +134,16 @@ void editBinding(SettingsEditor& editor, const std::string& name, std::string& v
             cell = (cell % 2 == 0) ? cell + 1 : cell - 1;
             redraw = true;
         }
-        if (input.triggered(Action::Exit)) {
-            value = quoted(value);
-            abandoned = true;
-        }
-        if (input.triggered(Action::Select)) {
+        switch (askPageEnd(input)) {
+        case PageEnd::Accept:
             // The bindings as last drawn.
             value = quoted(resultText);
             return;
-        }
-        if (abandoned)
+        case PageEnd::Abandon:
+            value = quoted(value);
             return;
+        case PageEnd::Stay:
+            break;
+        }
     }
 }

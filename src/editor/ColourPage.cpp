@@ -83,7 +83,6 @@ void editColour(SettingsEditor& editor, const std::string& name, std::string& va
         }
 
         input.poll();
-        bool abandoned = false;
         int& component = components[current];
         if (input.triggered(Action::LineUp)) {
             component = std::max(component - 1, 0);
@@ -109,16 +108,16 @@ void editColour(SettingsEditor& editor, const std::string& name, std::string& va
             current = std::min(current + 1, 2);
             redraw = true;
         }
-        if (input.triggered(Action::Exit)) {
-            value = quoted(value);
-            abandoned = true;
-        }
-        if (input.triggered(Action::Select)) {
+        switch (askPageEnd(input)) {
+        case PageEnd::Accept:
             // The colour as last drawn: a change made in this same poll is not taken.
             value = quoted(hexText);
             return;
-        }
-        if (abandoned)
+        case PageEnd::Abandon:
+            value = quoted(value);
             return;
+        case PageEnd::Stay:
+            break;
+        }
     }
 }

@@ -147,7 +147,6 @@ void editNumber(SettingsEditor& editor, const std::string& name, std::string& va
         }
 
         input.poll();
-        bool abandoned = false;
         if (input.triggered(Action::LineUp)) {
             number = toInt(rules.lineUp(page, number));
             redraw = true;
@@ -164,14 +163,15 @@ void editNumber(SettingsEditor& editor, const std::string& name, std::string& va
             number = toInt(rules.pageDown(page, number));
             redraw = true;
         }
-        if (input.triggered(Action::Exit))
-            abandoned = true;
-        if (input.triggered(Action::Select)) {
+        switch (askPageEnd(input)) {
+        case PageEnd::Accept:
             // The number as last drawn, in plain decimal.
             value = numberText;
             return;
-        }
-        if (abandoned)
+        case PageEnd::Abandon:
             return;
+        case PageEnd::Stay:
+            break;
+        }
     }
 }

@@ -53,4 +53,12 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+PageEnd askPageEnd(Input& input)
+{
+    const bool abandoned = input.triggered(Action::Exit);
+    if (input.triggered(Action::Select))
+        return PageEnd::Accept;
+    return abandoned ? PageEnd::Abandon : PageEnd::Stay;
+}
+
 }

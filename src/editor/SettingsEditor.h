@@ -7,6 +7,7 @@
 #include <vector>
 
 class Display;
+class Input;
 
 // The settings editor: its image of the configuration file and the screen that lists every
 // setting and opens the page that edits it.
@@ -68,5 +69,10 @@ void drawPageFrame(Display& display, const std::string& title, const std::vector
 std::string withoutQuotes(const std::string& value);
 // The text between double quotes.
 std::string quoted(const std::string& text);
+
+// How a poll of a page ends. Both buttons are asked on every poll, Exit first; when both are
+// pressed together, Select wins.
+enum class PageEnd { Stay, Abandon, Accept };
+PageEnd askPageEnd(Input& input);
 
 }

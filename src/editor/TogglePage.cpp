@@ -38,7 +38,6 @@ void editToggle(SettingsEditor& editor, const std::string& name, std::string& va
         }
 
         input.poll();
-        bool abandoned = false;
         if (input.triggered(Action::Left)) {
             choice = std::max(choice - 1, 0);
             redraw = true;
@@ -47,13 +46,14 @@ void editToggle(SettingsEditor& editor, const std::string& name, std::string& va
             choice = 1;
             redraw = true;
         }
-        if (input.triggered(Action::Exit))
-            abandoned = true;
-        if (input.triggered(Action::Select)) {
+        switch (askPageEnd(input)) {
+        case PageEnd::Accept:
             value = choice == 1 ? "1" : "0";
             return;
-        }
-        if (abandoned)
+        case PageEnd::Abandon:
             return;
+        case PageEnd::Stay:
+            break;
+        }
     }
 }

@@ -57,15 +57,6 @@ void checkNumber(const std::string& value)
             abort();
 }
 
-std::string withoutQuotes(const std::string& value)
-{
-    std::string result;
-    for (char c : value)
-        if (c != '"')
-            result += c;
-    return result;
-}
-
 const Action Moves[] = { Action::Left, Action::Right, Action::LineUp, Action::LineDown, Action::PageUp, Action::PageDown };
 
 }
@@ -105,14 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (pageChoice % 9) {
     case 0:
         editColour(settingsEditor, "MainFG", value);
-        if (abandon ? value != "\"" + withoutQuotes(original) + "\"" : false)
+        if (abandon ? value != "\"" + editor_pages::withoutQuotes(original) + "\"" : false)
             abort();
         if (!abandon)
             checkColour(value);
         break;
     case 1:
         editBinding(settingsEditor, "LineDown", value);
-        if (abandon ? value != "\"" + withoutQuotes(original) + "\"" : false)
+        if (abandon ? value != "\"" + editor_pages::withoutQuotes(original) + "\"" : false)
             abort();
         if (!abandon)
             checkBinding(value);
