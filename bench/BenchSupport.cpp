@@ -1,62 +1,19 @@
 #include "BenchSupport.h"
 
-#include "shell/Globals.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// SDL must find its dummy drivers before the global display initialises it, so this runs before
-// every ordinary static initialiser of the program.
-struct HeadlessDrivers {
-    HeadlessDrivers()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
-};
-__attribute__((init_priority(101))) HeadlessDrivers headlessDrivers;
-
-const char* const VeraFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
-const char* const SansFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-
-}
+#include <sstream>
 
 namespace bench {
 
-Workspace::Workspace()
+void loadSettings(testing_support::TempWorkspace& workspace, const std::string& fontPath, int fontSize, int rotate,
+    int justify)
 {
-    char pattern[] = "/tmp/lumora-bench-XXXXXX";
-    char* made = mkdtemp(pattern);
-    if (!made)
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = made;
-    m_oldWorkingDir = fs::current_path().string();
-    fs::create_symlink(VeraFontPath, m_path + "/Vera.ttf");
-    fs::create_symlink(SansFontPath, m_path + "/arial.ttf");
-    fs::current_path(m_path);
-}
-
-Workspace::~Workspace()
-{
-    std::error_code ignored;
-    fs::current_path(m_oldWorkingDir, ignored);
-    fs::remove_all(m_path, ignored);
-}
-
-void Workspace::loadSettings(const std::string& fontPath, int fontSize, int rotate, int justify)
-{
-    std::ofstream out(m_path + "/lumora.cfg", std::ios::trunc);
+    std::ostringstream out;
     out << "MainFont=\"" << fontPath << "\"\n"
         << "MainFontSize=" << fontSize << "\n"
         << "MainFontBold=0\nMenuFont=\"arial.ttf\"\nMenuFontSize=12\nMenuFontBold=0\n"
@@ -65,8 +22,7 @@ void Workspace::loadSettings(const std::string& fontPath, int fontSize, int rota
         << "CurrentFile=\"\"\nDocBase=\"/\"\nAudioBase=\"/\"\nBackground=\"\"\n"
         << "JustifyText=" << justify << "\n"
         << "FixGutenburg=1\nScrollBarPos=1\nConvertExtended=1\nLanguage=\"\"\n";
-    out.close();
-    display.loadSettings();
+    workspace.loadConfig(out.str());
 }
 
 double nowMs()

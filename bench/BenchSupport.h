@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers of the reading benchmark: a temporary working folder with the fonts and a
-// configuration file, a monotonic clock, order statistics of timings, and the process's memory.
+// Helpers of the reading benchmark: its configuration file, a monotonic clock, order statistics of
+// timings, and the process's memory.
+
+#include "TestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -9,24 +11,10 @@
 
 namespace bench {
 
-// A temporary folder that is the working folder while the object lives. It holds links to the
-// fonts under the names the configuration uses ("Vera.ttf", "arial.ttf").
-class Workspace {
-public:
-    Workspace();
-    ~Workspace();
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    const std::string& path() const { return m_path; }
-    // Writes lumora.cfg with the reading font, its size, the rotation and the justification, the
-    // clean-up options on, and loads the settings into the global display.
-    void loadSettings(const std::string& fontPath, int fontSize, int rotate, int justify);
-
-private:
-    std::string m_path;
-    std::string m_oldWorkingDir;
-};
+// Writes lumora.cfg in the workspace with the reading font, its size, the rotation and the
+// justification, the clean-up options on, and loads the settings into the global display.
+void loadSettings(testing_support::TempWorkspace& workspace, const std::string& fontPath, int fontSize, int rotate,
+    int justify);
 
 // Milliseconds from a monotonic clock.
 double nowMs();

@@ -422,7 +422,7 @@ int main(int argc, char** argv)
         options.generateDir = absolute(options.generateDir);
     std::string fontPath = options.font;
 
-    Workspace workspace;
+    testing_support::TempWorkspace workspace;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::pair<std::string, std::string>> documents;
     if (options.documents.empty()) {
@@ -443,7 +443,7 @@ int main(int argc, char** argv)
         fontPath.c_str(), options.size);
     // The memory of every document is measured first, while no document was loaded yet: memory
     // that an earlier load gave back would otherwise hide part of the peak.
-    workspace.loadSettings(fontPath, options.size, 0, 0);
+    loadSettings(workspace, fontPath, options.size, 0, 0);
     const std::string warmUp = workspace.path() + "/warm-up.txt";
     writeFile(warmUp, makeEText(4096));
     std::vector<long> peaks;
@@ -453,12 +453,12 @@ int main(int argc, char** argv)
         const std::string& label = documents[i].first;
         const std::string& path = documents[i].second;
         std::printf("\n== %s (%s)\n", label.c_str(), path.c_str());
-        workspace.loadSettings(fontPath, options.size, 0, 0);
+        loadSettings(workspace, fontPath, options.size, 0, 0);
         if (options.measureLoad)
             measureLoading(path, peaks[i]);
         for (int rotate : options.rotations) {
             for (int justify : options.justifications) {
-                workspace.loadSettings(fontPath, options.size, rotate, justify);
+                loadSettings(workspace, fontPath, options.size, rotate, justify);
                 display.CurrentFile = path;
                 loadDocument();
                 std::printf("\n  Rotate %d, JustifyText %d, %d rows per page\n", rotate, justify, display.linesPerPage);

@@ -26,14 +26,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string pairsOf(Action action)
-{
-    std::string text;
-    for (const ButtonPair& pair : input.binding(action).pairs)
-        text += "(" + std::to_string(pair.first) + "," + std::to_string(pair.second) + ")";
-    return text;
-}
-
 class ConfigFileTest : public ::testing::Test {
 protected:
     TempWorkspace workspace;
@@ -114,31 +106,31 @@ TEST_F(ConfigFileTest, HandEditedLinesLoadAsTheirKindsSay)
           } },
         { "an empty colour is black", "MainFG=\"\"\n", [] { EXPECT_EQ(display.MainFG, (Colour { 0, 0, 0 })); } },
         { "binding with two pieces", "Player=\"4+5,6\"\n",
-          [] { EXPECT_EQ(pairsOf(Action::Player), "(4,5)(6,19)(19,19)"); } },
+          [] { EXPECT_EQ(bindingPairs(Action::Player), "(4,5)(6,19)(19,19)"); } },
         { "binding piece ending with a plus", "GoStart=\"3+\"\n",
-          [] { EXPECT_EQ(pairsOf(Action::GoStart), "(3,0)(19,19)(19,19)"); } },
+          [] { EXPECT_EQ(bindingPairs(Action::GoStart), "(3,0)(19,19)(19,19)"); } },
         { "octal and hexadecimal codes",
           "Left=\"010\"\nRight=\"0x0C\"\nMenu=\"0X11+ 07\"\nExit=\"09\"\nSelect=\"0x\"\n",
           [] {
-              EXPECT_EQ(pairsOf(Action::Left), "(8,19)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::Right), "(12,19)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::Menu), "(17,7)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::Exit), "(0,19)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::Select), "(0,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Left), "(8,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Right), "(12,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Menu), "(17,7)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Exit), "(0,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Select), "(0,19)(19,19)(19,19)");
           } },
         { "empty binding, pieces after the third, spaces around a plus",
           "Exit=\"\"\nSelect=\"1,2,3,4\"\nPageUp= \" 5 + 6\" \n",
           [] {
-              EXPECT_EQ(pairsOf(Action::Exit), "(0,19)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::Select), "(1,19)(2,19)(3,19)");
-              EXPECT_EQ(pairsOf(Action::PageUp), "(5,6)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Exit), "(0,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Select), "(1,19)(2,19)(3,19)");
+              EXPECT_EQ(bindingPairs(Action::PageUp), "(5,6)(19,19)(19,19)");
           } },
         { "a later line sets only the pairs it lists", "Player=\"1,2,3\"\nPlayer=\"4+5\"\n",
-          [] { EXPECT_EQ(pairsOf(Action::Player), "(4,5)(2,19)(3,19)"); } },
+          [] { EXPECT_EQ(bindingPairs(Action::Player), "(4,5)(2,19)(3,19)"); } },
         { "codes outside the pad are kept as read", "VolUp=\"-1\"\nVolDown=\"25+0x100\"\n",
           [] {
-              EXPECT_EQ(pairsOf(Action::VolUp), "(-1,19)(19,19)(19,19)");
-              EXPECT_EQ(pairsOf(Action::VolDown), "(25,256)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::VolUp), "(-1,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::VolDown), "(25,256)(19,19)(19,19)");
           } },
     };
     for (const Case& c : cases) {

@@ -22,29 +22,6 @@ class DocumentLoadingTest : public ::testing::Test {
 protected:
     void SetUp() override { workspace.loadConfig(shippedConfig()); }
 
-    Lines load(const std::string& path)
-    {
-        display.CurrentFile = path;
-        document.lines = { "left over from before" };
-        loadDocument();
-        return document.lines;
-    }
-
-    // Overwrites four bytes, little-endian, at the given offset of every record with the signature.
-    void patchRecords(const std::string& path, uint32_t signature, size_t fieldOffset, uint32_t value)
-    {
-        std::string bytes = workspace.read(path);
-        for (size_t at = 0; at + fieldOffset + 4 <= bytes.size(); ++at) {
-            uint32_t found = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8
-                | static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-            if (found != signature)
-                continue;
-            for (int i = 0; i < 4; ++i)
-                bytes[at + fieldOffset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-        workspace.write(path, bytes);
-    }
-
     TempWorkspace workspace;
 };
 
@@ -85,7 +62,7 @@ TEST_F(DocumentLoadingTest, ReadsPlainFilesAndArchiveMembers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(load(c.path), c.expected);
+        EXPECT_EQ(loadLines(c.path), c.expected);
     }
 }
 
@@ -95,17 +72,17 @@ TEST_F(DocumentLoadingTest, AppliesTheCleanUpSettings)
     display.ConvertExtended = 1;
     display.FixGutenburg = 1;
     // The indented line closes an empty paragraph after the empty line: two empty lines.
-    EXPECT_EQ(load("e.txt"), (Lines { "\"Hi\" there and on", "", "", " next..." }));
+    EXPECT_EQ(loadLines("e.txt"), (Lines { "\"Hi\" there and on", "", "", " next..." }));
     display.ConvertExtended = 2; // a flag is on only when exactly 1
     display.FixGutenburg = 0;
-    EXPECT_EQ(load("e.txt"), (Lines { "\x93Hi\x94 there", "and on", "", " next\x85" }));
+    EXPECT_EQ(loadLines("e.txt"), (Lines { "\x93Hi\x94 there", "and on", "", " next\x85" }));
 }
 
 TEST_F(DocumentLoadingTest, ASecondLoadLeavesNothingOfTheFirst)
 {
     workspace.write("long.txt", "1\n2\n3\n4\n5\n");
     workspace.write("short.txt", "only");
-    EXPECT_EQ(load("long.txt").size(), 5u);
+    EXPECT_EQ(loadLines("long.txt").size(), 5u);
     display.CurrentFile = "short.txt";
     loadDocument();
     EXPECT_EQ(document.lines, (Lines { "only" }));
@@ -121,27 +98,27 @@ TEST_F(DocumentLoadingTest, DamagedOrOversizedDocumentsGiveNoLines)
         text += "Line " + std::to_string(i * 7919) + " of a document that compresses well enough\n";
     writeZip(workspace.path() + "/huge.zip", { { "a.txt", text } });
     // The member declares nearly 4 GB in both its local and its central header.
-    patchRecords("huge.zip", 0x04034b50, 22, 0xFFFFFF00u);
-    patchRecords("huge.zip", 0x02014b50, 24, 0xFFFFFF00u);
-    EXPECT_TRUE(load("huge.zip/a.txt").empty());
+    patchRecords(workspace, "huge.zip", 0x04034b50, 22, 0xFFFFFF00u);
+    patchRecords(workspace, "huge.zip", 0x02014b50, 24, 0xFFFFFF00u);
+    EXPECT_TRUE(loadLines("huge.zip/a.txt").empty());
 
     writeZip(workspace.path() + "/damaged.zip", { { "a.txt", text } });
     std::string bytes = workspace.read("damaged.zip");
     for (size_t i = 60; i < 260; ++i)
         bytes[i] = static_cast<char>(0xFF);
     workspace.write("damaged.zip", bytes);
-    EXPECT_TRUE(load("damaged.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("damaged.zip/a.txt").empty());
 
     // A sparse file larger than any memory: its size is known but it cannot be held.
     std::string sparse = workspace.path() + "/sparse.txt";
     { std::ofstream create(sparse); }
     if (truncate(sparse.c_str(), static_cast<off_t>(1) << 42) == 0) {
-        EXPECT_TRUE(load("sparse.txt").empty());
+        EXPECT_TRUE(loadLines("sparse.txt").empty());
     }
 
     // The intact archive still reads, so the failures above come from the damage.
     writeZip(workspace.path() + "/good.zip", { { "a.txt", text } });
-    EXPECT_EQ(load("good.zip/a.txt").size(), 400u);
+    EXPECT_EQ(loadLines("good.zip/a.txt").size(), 400u);
 }
 
 TEST_F(DocumentLoadingTest, FileExistsLooksAtTheArchiveForMemberPaths)
@@ -205,7 +182,7 @@ TEST_F(DocumentLoadingTest, ShowsTheLoadingBoxWithAFullBar)
     const Colour Highlight { 128, 128, 255 };
     const Colour Black { 0, 0, 0 };
     workspace.write("story.txt", "text");
-    load("story.txt");
+    loadLines("story.txt");
     // Box corner ((320 - 120) / 2, (240 - 60) / 2) = (100, 90); track at (105, 115), 110 x 20.
     EXPECT_EQ(countCanvasPixels(105, 115, 110, 20, Highlight), 110 * 20);
     EXPECT_EQ(canvasPixel(104, 115), Red);
@@ -219,7 +196,7 @@ TEST_F(DocumentLoadingTest, ShowsTheLoadingBoxWithAFullBar)
     // Turned screens centre the box in the logical size.
     display.Rotate = 90;
     display.refreshResources();
-    load("story.txt");
+    loadLines("story.txt");
     EXPECT_EQ(countCanvasPixels(65, 155, 110, 20, Highlight), 110 * 20);
 }
 

@@ -61,15 +61,6 @@ int rowAt(const std::vector<Row>& rows, TextPos pos)
     return -1;
 }
 
-std::vector<Uint32> canvasCopy()
-{
-    SDL_LockSurface(display.canvas);
-    const Uint32* pixels = static_cast<const Uint32*>(display.canvas->pixels);
-    std::vector<Uint32> copy(pixels, pixels + display.canvas->pitch / 4 * display.canvas->h);
-    SDL_UnlockSurface(display.canvas);
-    return copy;
-}
-
 // What a page showing these rows (top to bottom; an empty text is a blank row) looks like, with
 // the progress bar for line t. The drawing is done here with the display's plain operations.
 struct ExpectedRow {

@@ -36,36 +36,12 @@ class RobustnessTest : public ::testing::Test {
 protected:
     void SetUp() override { workspace.loadConfig(shippedConfig()); }
 
-    Lines load(const std::string& path)
-    {
-        display.CurrentFile = path;
-        document.lines = { "left over from before" };
-        loadDocument();
-        return document.lines;
-    }
-
     Lines listArchive(const std::string& path)
     {
         FileBrowser browser(display);
         browser.addFilter(".txt");
         browser.listEntries(path, FileBrowser::InArchive::Yes);
         return browser.names;
-    }
-
-    // Overwrites four bytes, little-endian, at the given offset of every record with the signature.
-    void patchRecords(const std::string& path, uint32_t signature, size_t fieldOffset, uint32_t value)
-    {
-        std::string bytes = workspace.read(path);
-        for (size_t at = 0; at + fieldOffset + 4 <= bytes.size(); ++at) {
-            uint32_t found = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8
-                | static_cast<uint8_t>(bytes[at + 2]) << 16
-                | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-            if (found != signature)
-                continue;
-            for (int i = 0; i < 4; ++i)
-                bytes[at + fieldOffset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-        workspace.write(path, bytes);
     }
 
     // Pages forward through the whole loaded document as PageDown does, then back to the start
@@ -116,7 +92,7 @@ TEST_F(RobustnessTest, DamagedAndHostileArchivesGiveEmptyListingsOrNoLines)
     writeZip(workspace.path() + "/truncated.zip", { { "a.txt", text } });
     workspace.write("truncated.zip", workspace.read("truncated.zip").substr(0, 40));
     EXPECT_TRUE(listArchive("truncated.zip").empty());
-    EXPECT_TRUE(load("truncated.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("truncated.zip/a.txt").empty());
 
     // Its central directory overwritten with noise.
     writeZip(workspace.path() + "/corrupt.zip", { { "a.txt", text }, { "b.txt", text } });
@@ -128,27 +104,27 @@ TEST_F(RobustnessTest, DamagedAndHostileArchivesGiveEmptyListingsOrNoLines)
     workspace.write("corrupt.zip", bytes);
     const Lines corruptListing = listArchive("corrupt.zip");
     EXPECT_TRUE(corruptListing.empty() || corruptListing.size() <= 4u);
-    EXPECT_TRUE(load("corrupt.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("corrupt.zip/a.txt").empty());
 
     // No members at all: minizip's reader does not open an archive without entries, so the
     // listing is empty.
     writeZip(workspace.path() + "/empty.zip", {});
     EXPECT_EQ(listArchive("empty.zip"), Lines {});
-    EXPECT_TRUE(load("empty.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("empty.zip/a.txt").empty());
 
     // A plain text named like an archive.
     workspace.write("notes.zip", "These are notes, not an archive.\n");
     EXPECT_TRUE(listArchive("notes.zip").empty());
-    EXPECT_TRUE(load("notes.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("notes.zip/a.txt").empty());
 
     // A member marked as encrypted: the reader has no password, so the member gives no lines
     // rather than its cipher bytes shown as text (here the bytes are plain, to tell the two
     // apart).
     writeZip(workspace.path() + "/secret.zip", { { "secret.txt", "Secret text\n" } });
-    patchRecords("secret.zip", 0x04034b50, 6, 0x00080001u);
-    patchRecords("secret.zip", 0x02014b50, 8, 0x00080001u);
+    patchRecords(workspace, "secret.zip", 0x04034b50, 6, 0x00080001u);
+    patchRecords(workspace, "secret.zip", 0x02014b50, 8, 0x00080001u);
     EXPECT_EQ(listArchive("secret.zip"), (Lines { ".", "..", "secret.txt" }));
-    const Lines secret = load("secret.zip/secret.txt");
+    const Lines secret = loadLines("secret.zip/secret.txt");
     EXPECT_TRUE(secret.empty()) << secret.front();
 }
 
@@ -160,11 +136,11 @@ TEST_F(RobustnessTest, AMemberDeclaringMoreThanItsArchiveHoldsIsNotRead)
     writeZip(workspace.path() + "/huge.zip", { { "a.txt", "small\n" } });
     for (uint32_t signature : { 0x04034b50u, 0x02014b50u }) {
         const size_t compressed = signature == 0x04034b50u ? 18 : 20;
-        patchRecords("huge.zip", signature, compressed, 0xFFFFFFF0u);
-        patchRecords("huge.zip", signature, compressed + 4, 0xFFFFFFF0u);
+        patchRecords(workspace, "huge.zip", signature, compressed, 0xFFFFFFF0u);
+        patchRecords(workspace, "huge.zip", signature, compressed + 4, 0xFFFFFFF0u);
     }
     EXPECT_EQ(listArchive("huge.zip"), (Lines { ".", "..", "a.txt" }));
-    EXPECT_TRUE(load("huge.zip/a.txt").empty());
+    EXPECT_TRUE(loadLines("huge.zip/a.txt").empty());
 
     // The reading view treats it as a document without lines: back to the selection at once.
     display.CurrentFile = "huge.zip/a.txt";
@@ -186,7 +162,7 @@ TEST_F(RobustnessTest, Zip64ArchivesAreListedAndRead)
     zipClose(zip, nullptr);
 
     EXPECT_EQ(listArchive("large.zip"), (Lines { ".", "..", "big.txt" }));
-    EXPECT_EQ(load("large.zip/big.txt"), (Lines { "A member written with zip64 records", "second line" }));
+    EXPECT_EQ(loadLines("large.zip/big.txt"), (Lines { "A member written with zip64 records", "second line" }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -230,7 +206,7 @@ TEST_F(RobustnessTest, OddTextsLoadAndPageToTheEndAndBack)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (justify ? ", justified" : ""));
             workspace.write("odd.txt", c.bytes);
-            EXPECT_EQ(load("odd.txt").size(), c.lines);
+            EXPECT_EQ(loadLines("odd.txt").size(), c.lines);
             pageThrough();
             if (HasFailure())
                 return;
@@ -327,7 +303,7 @@ TEST_F(RobustnessTest, FontSizesZeroAndFiveHundredStillShowPages)
         EXPECT_NE(display.mainFont, nullptr);
         EXPECT_NE(display.menuFont, nullptr);
         EXPECT_GE(display.mainLineHeight, 1);
-        load("book.txt");
+        loadLines("book.txt");
         pageThrough();
         // The screens that draw with the menu font.
         display.showPleaseWait();
@@ -394,11 +370,11 @@ TEST_F(RobustnessTest, OddDocumentNamesAreListedReadAndRemembered)
     browser.listEntries("docs/long.zip", FileBrowser::InArchive::Yes);
     ASSERT_EQ(browser.entryCount(), 3);
     EXPECT_EQ(browser.entryName(2).size(), 255u);
-    EXPECT_TRUE(load("docs/long.zip/" + browser.entryName(2)).empty());
+    EXPECT_TRUE(loadLines("docs/long.zip/" + browser.entryName(2)).empty());
 
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 20));
-        EXPECT_EQ(load("docs/" + name).size(), 1u);
+        EXPECT_EQ(loadLines("docs/" + name).size(), 1u);
         // The place file lies beside it, named after it.
         ReadingPlace place;
         TextPos position;

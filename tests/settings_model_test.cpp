@@ -14,14 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string pairsOf(Action action)
-{
-    std::string text;
-    for (const ButtonPair& pair : input.binding(action).pairs)
-        text += "(" + std::to_string(pair.first) + "," + std::to_string(pair.second) + ")";
-    return text;
-}
-
 class SettingsModelTest : public ::testing::Test {
 protected:
     TempWorkspace workspace;
@@ -83,7 +75,7 @@ TEST_F(SettingsModelTest, DefaultsAreTheBuiltInValues)
         { Action::Hibernate, "(12,18)(19,19)(19,19)" },
     };
     for (const auto& b : bindings)
-        EXPECT_EQ(pairsOf(b.action), b.pairs) << actionName(b.action);
+        EXPECT_EQ(bindingPairs(b.action), b.pairs) << actionName(b.action);
 }
 
 // The shipped file holds every key with its default, so loading it changes nothing; a missing
@@ -126,7 +118,7 @@ TEST_F(SettingsModelTest, EveryLoadStartsAfreshFromTheDefaults)
     workspace.loadConfig("MainFontSize=14\nMainFG=\"102030\"\nPlayer=\"1+2,3+4,5+6\"\nKeyDelay=5\n"
                          "Language=\"fr.lng\"\nRotate=90\nCurrentFile=\"a.txt\"\nSpeed=120\n");
     ASSERT_EQ(display.MainFontSize, 14);
-    ASSERT_EQ(pairsOf(Action::Player), "(1,2)(3,4)(5,6)");
+    ASSERT_EQ(bindingPairs(Action::Player), "(1,2)(3,4)(5,6)");
 
     const std::string defaults = dumpDefaults();
     workspace.loadConfig("Player=\"7\"\nCurrentFile=\"a.txt\"\n");

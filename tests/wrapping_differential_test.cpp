@@ -562,15 +562,6 @@ std::string describe(const Layout& layout)
 
 std::string describe(const TextPos& pos) { return "(" + std::to_string(pos.line) + ", " + std::to_string(pos.offset) + ")"; }
 
-std::vector<Uint32> canvasCopy()
-{
-    SDL_LockSurface(display.canvas);
-    const Uint32* pixels = static_cast<const Uint32*>(display.canvas->pixels);
-    std::vector<Uint32> copy(pixels, pixels + display.canvas->pitch / 4 * display.canvas->h);
-    SDL_UnlockSurface(display.canvas);
-    return copy;
-}
-
 class WrappingDifferentialTest : public ::testing::Test {
 protected:
     void SetUp() override

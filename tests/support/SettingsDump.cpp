@@ -19,6 +19,14 @@ std::string colourText(const Colour& c)
 
 }
 
+std::string bindingPairs(Action action)
+{
+    std::string text;
+    for (const ButtonPair& pair : input.binding(action).pairs)
+        text += "(" + std::to_string(pair.first) + "," + std::to_string(pair.second) + ")";
+    return text;
+}
+
 std::string dumpSettings()
 {
     std::ostringstream out;
@@ -46,10 +54,7 @@ std::string dumpSettings()
         out << "label" << i << "=" << display.labels[static_cast<size_t>(i)] << "\n";
     out << "rightToLeft=" << display.rightToLeft << "\n";
     for (int a = 0; a < ActionCount; ++a) {
-        out << actionName(static_cast<Action>(a)) << "=";
-        for (const ButtonPair& pair : input.bindings[a].pairs)
-            out << "(" << pair.first << "," << pair.second << ")";
-        out << "\n";
+        out << actionName(static_cast<Action>(a)) << "=" << bindingPairs(static_cast<Action>(a)) << "\n";
     }
     out << "KeyDelay=" << input.KeyDelay << "\n"
         << "KeyRepeat=" << input.KeyRepeat << "\n"

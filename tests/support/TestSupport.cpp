@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "reading/DocumentLoading.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
@@ -8,88 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace testing_support {
-
-const char* const VeraFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
-const char* const SansFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-const char* const DejaVuFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::string sourceDir()
-{
-    const char* dir = getenv("LUMORA_SOURCE_DIR");
-    return dir ? dir : LUMORA_SOURCE_DIR_DEFAULT;
-}
-
-static std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string shippedConfig()
-{
-    return readWhole(sourceDir() + "/runtime/lumora.cfg");
-}
-
-TempWorkspace::TempWorkspace()
-{
-    char pattern[] = "/tmp/lumora-test-XXXXXX";
-    char* made = mkdtemp(pattern);
-    if (!made)
-        throw std::runtime_error("cannot make a temporary folder");
-    m_path = made;
-    m_oldWorkingDir = fs::current_path().string();
-    fs::create_symlink(VeraFontPath, m_path + "/Vera.ttf");
-    fs::create_symlink(SansFontPath, m_path + "/arial.ttf");
-    fs::current_path(m_path);
-}
-
-TempWorkspace::~TempWorkspace()
-{
-    std::error_code ignored;
-    fs::current_path(m_oldWorkingDir, ignored);
-    fs::remove_all(m_path, ignored);
-}
-
-std::string TempWorkspace::write(const std::string& relativePath, const std::string& content)
-{
-    fs::path full = fs::path(m_path) / relativePath;
-    if (full.has_parent_path())
-        fs::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out << content;
-    return relativePath;
-}
-
-std::string TempWorkspace::read(const std::string& relativePath) const
-{
-    return readWhole(m_path + "/" + relativePath);
-}
-
-bool TempWorkspace::exists(const std::string& relativePath) const
-{
-    return fs::exists(fs::path(m_path) / relativePath);
-}
-
-void TempWorkspace::makeFolder(const std::string& relativePath)
-{
-    fs::create_directories(fs::path(m_path) / relativePath);
-}
-
-void TempWorkspace::loadConfig(const std::string& configText)
-{
-    write("lumora.cfg", configText);
-    display.loadSettings();
-}
 
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
 {
@@ -256,11 +178,43 @@ std::string StderrCapture::text()
         fflush(stderr);
         dup2(m_savedFd, 2);
         close(m_savedFd);
-        m_text = readWhole(m_path);
+        m_text = readWholeFile(m_path);
         unlink(m_path.c_str());
         m_done = true;
     }
     return m_text;
+}
+
+void patchRecords(TempWorkspace& workspace, const std::string& path, uint32_t signature, size_t fieldOffset,
+    uint32_t value)
+{
+    std::string bytes = workspace.read(path);
+    for (size_t at = 0; at + fieldOffset + 4 <= bytes.size(); ++at) {
+        uint32_t found = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8
+            | static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+        if (found != signature)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + fieldOffset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    workspace.write(path, bytes);
+}
+
+std::vector<Uint32> canvasCopy()
+{
+    SDL_LockSurface(display.canvas);
+    const Uint32* pixels = static_cast<const Uint32*>(display.canvas->pixels);
+    std::vector<Uint32> copy(pixels, pixels + display.canvas->pitch / 4 * display.canvas->h);
+    SDL_UnlockSurface(display.canvas);
+    return copy;
+}
+
+std::vector<std::string> loadLines(const std::string& path)
+{
+    display.CurrentFile = path;
+    document.lines = { "left over from before" };
+    loadDocument();
+    return document.lines;
 }
 
 }

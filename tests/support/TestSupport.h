@@ -25,6 +25,8 @@ extern const char* const DejaVuFontPath;    // DejaVu Sans, with Hebrew and Arab
 std::string sourceDir();
 // The shipped configuration file's text.
 std::string shippedConfig();
+// The whole content of a file (empty when it cannot be read).
+std::string readWholeFile(const std::string& path);
 
 // A fresh temporary folder that becomes the working folder for the lifetime of the object. It
 // holds "Vera.ttf" and "arial.ttf" (links to the Debian fonts) and, when given, a lumora.cfg.
@@ -51,6 +53,10 @@ private:
 
 // Writes a ZIP archive with minizip's writer: members in the given order (name, content).
 void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
+// Damages an archive below the workspace: overwrites four bytes, little-endian, at the given
+// offset of every record that starts with the signature.
+void patchRecords(TempWorkspace& workspace, const std::string& path, uint32_t signature, size_t fieldOffset,
+    uint32_t value);
 
 // Thrown when a screen polls after its script ran out: a test fails instead of hanging.
 struct ScriptExhausted : std::runtime_error {
@@ -106,6 +112,12 @@ int countCanvasPixels(int x, int y, int w, int h, const Colour& colour);
 int countCanvasPixelsOtherThan(int x, int y, int w, int h, const Colour& colour);
 // Saves the canvas as a BMP file (for looking at a failing test).
 void saveCanvas(const std::string& path);
+// Every pixel of the canvas, for comparing two drawings whole.
+std::vector<Uint32> canvasCopy();
+
+// Loads the document at path into the global document and returns its lines. The document holds
+// a line before, so a load that gives no lines shows as empty.
+std::vector<std::string> loadLines(const std::string& path);
 
 // Captures what the code under test writes to the standard error stream.
 class StderrCapture {

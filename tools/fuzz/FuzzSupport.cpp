@@ -11,23 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The media layer is started by the global display before any fuzz code runs; it must find the
-// dummy drivers named by then, or it would take over the terminal. The priority makes this run
-// before every ordinary static initialiser of the program.
-struct HeadlessDrivers {
-    HeadlessDrivers()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-};
-
-__attribute__((init_priority(101))) HeadlessDrivers headlessDrivers;
-
-}
-
 namespace fuzz_support {
 
 // The working folder, removed when the process ends normally (a crash leaves it for a look).

@@ -1,0 +1,92 @@
+#include "TestSupport.h"
+
+#include "shell/Globals.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+// The temporary working folder and the repository's files. This part of the helpers needs no
+// test framework, so the benchmark uses it too.
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+const char* const VeraFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+const char* const SansFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const DejaVuFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string sourceDir()
+{
+    const char* dir = getenv("LUMORA_SOURCE_DIR");
+    return dir ? dir : LUMORA_SOURCE_DIR_DEFAULT;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string shippedConfig()
+{
+    return readWholeFile(sourceDir() + "/runtime/lumora.cfg");
+}
+
+TempWorkspace::TempWorkspace()
+{
+    char pattern[] = "/tmp/lumora-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    if (!made)
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = made;
+    m_oldWorkingDir = fs::current_path().string();
+    fs::create_symlink(VeraFontPath, m_path + "/Vera.ttf");
+    fs::create_symlink(SansFontPath, m_path + "/arial.ttf");
+    fs::current_path(m_path);
+}
+
+TempWorkspace::~TempWorkspace()
+{
+    std::error_code ignored;
+    fs::current_path(m_oldWorkingDir, ignored);
+    fs::remove_all(m_path, ignored);
+}
+
+std::string TempWorkspace::write(const std::string& relativePath, const std::string& content)
+{
+    fs::path full = fs::path(m_path) / relativePath;
+    if (full.has_parent_path())
+        fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << content;
+    return relativePath;
+}
+
+std::string TempWorkspace::read(const std::string& relativePath) const
+{
+    return readWholeFile(m_path + "/" + relativePath);
+}
+
+bool TempWorkspace::exists(const std::string& relativePath) const
+{
+    return fs::exists(fs::path(m_path) / relativePath);
+}
+
+void TempWorkspace::makeFolder(const std::string& relativePath)
+{
+    fs::create_directories(fs::path(m_path) / relativePath);
+}
+
+void TempWorkspace::loadConfig(const std::string& configText)
+{
+    write("lumora.cfg", configText);
+    display.loadSettings();
+}
+
+}
