@@ -16,7 +16,7 @@ PACKAGES=(
     # The external music player on a desktop.
     mplayer
     # Fuzzing and memory checking.
-    clang libclang-rt-14-dev valgrind
+    clang libclang-rt-dev valgrind
     # Builds the sample archive.
     python3
 )
