@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -23,6 +26,57 @@ class HangGuard {
 public:
     HangGuard() { alarm(30); }
     ~HangGuard() { alarm(0); }
+};
+
+// The button pad's clock, which the player reads to tell how long an entry played, held still
+// unless the test moves it.
+struct ManualClock {
+    ManualClock() { input.setTickSource([this] { return now; }); }
+    ~ManualClock() { input.setTickSource({}); }
+    uint32_t now = 5000;
+};
+
+// A folder below "/tmp" that every user may write to (sticky, like "/tmp" itself) holding a
+// pipe made there by the user "nobody" with mode 0666: a pipe anybody can write. Removed again
+// at the end.
+class ForeignPipe {
+public:
+    ForeignPipe()
+    {
+        char folder[] = "/tmp/lumora-shared-XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        m_folder = folder;
+        m_pipe = m_folder + "/fifofile";
+        chmod(folder, 01777);
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            return;
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        pid_t child = fork();
+        if (child == 0) {
+            umask(0);
+            bool made = setgid(gid) == 0 && setuid(uid) == 0 && mkfifo(m_pipe.c_str(), 0666) == 0;
+            _exit(made ? 0 : 1);
+        }
+        int status = 0;
+        m_made = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~ForeignPipe()
+    {
+        if (!m_pipe.empty())
+            unlink(m_pipe.c_str());
+        if (!m_folder.empty())
+            rmdir(m_folder.c_str());
+    }
+    bool made() const { return m_made; }
+    const std::string& path() const { return m_pipe; }
+
+private:
+    std::string m_folder;
+    std::string m_pipe;
+    bool m_made = false;
 };
 
 class AudioPlayerTest : public ::testing::Test {
@@ -206,6 +260,7 @@ TEST_F(AudioPlayerTest, StopEndsAPlayerThatIgnoresTerminate)
 // The end of a track is acted on by the main thread: the hook only records it.
 TEST_F(AudioPlayerTest, AFinishedTrackMovesOnToTheNextEntryFromTheMainThread)
 {
+    ManualClock clock;
     std::string music = folder("music", { "a.mp3", "b-ends.mp3" });
     audioPlayer.scanFolder(music);
     audioPlayer.currentIndex = 1;
@@ -219,7 +274,8 @@ TEST_F(AudioPlayerTest, AFinishedTrackMovesOnToTheNextEntryFromTheMainThread)
     EXPECT_EQ(audioPlayer.currentIndex, 0);
     EXPECT_TRUE(audioPlayer.playing);
 
-    // The mixer's hook changes nothing by itself.
+    // The mixer's hook changes nothing by itself. (The first entry has played a minute.)
+    clock.now += 60000;
     AudioPlayer::onMusicFinished();
     EXPECT_EQ(audioPlayer.currentIndex, 0);
     audioPlayer.serviceFinished();
@@ -290,6 +346,54 @@ TEST_F(AudioPlayerTest, EmptyPlaylistAndStaleIndicesStayInsideThePlaylist)
     EXPECT_FALSE(audioPlayer.playing);
 }
 
+// Every entry ends at once (files the player cannot play): after one round of entries that each
+// ended within a second, the music stops and says so once; an entry that played a second or
+// more starts the round again. Playing again is a new round.
+TEST_F(AudioPlayerTest, APlaylistThatCannotPlayStopsAfterOneRound)
+{
+    ManualClock clock;
+    const std::string music = folder("music", { "a-ends.mp3", "b-ends.mp3", "c-ends.mp3" });
+    audioPlayer.scanFolder(music);
+    // Services the player until the entry that ended has been followed by the next (or the
+    // music stopped), so that the clock can be moved while the next one plays.
+    auto serviceUntilNextEntry = [&] {
+        const int32_t from = audioPlayer.currentIndex;
+        for (int tries = 0; tries < 10000 && audioPlayer.playing && audioPlayer.currentIndex == from; ++tries) {
+            audioPlayer.serviceFinished();
+            usleep(1000);
+        }
+    };
+    auto played = [&] {
+        std::vector<std::string> names;
+        for (const auto& arguments : player.starts())
+            names.push_back(arguments.back().substr(music.size() + 1));
+        return names;
+    };
+
+    StderrCapture errors;
+    audioPlayer.play();
+    serviceUntilNextEntry();   // a ended at once; b starts
+    clock.now += 1000;
+    serviceUntilNextEntry();   // b played a second; c starts a new round
+    for (int i = 0; i < 3; ++i)
+        serviceUntilNextEntry(); // c, a and b end at once: one full round
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_EQ(audioPlayer.currentIndex, 2);
+    for (int i = 0; i < 20; ++i) {
+        audioPlayer.serviceFinished();
+        usleep(1000);
+    }
+    EXPECT_EQ(played(), (std::vector<std::string> { "a-ends.mp3", "b-ends.mp3", "c-ends.mp3", "a-ends.mp3", "b-ends.mp3" }));
+
+    // The user plays again: the current entry starts and gets a new round.
+    audioPlayer.play();
+    ASSERT_TRUE(player.waitFor("ready", 6));
+    EXPECT_EQ(played().back(), "c-ends.mp3");
+    EXPECT_TRUE(audioPlayer.playing);
+    audioPlayer.stop();
+    EXPECT_EQ(errors.text(), "Error: every entry of the playlist ended within a second; the music stops\n");
+}
+
 // A player that cannot be started is reported; the state says playing until the user stops, as
 // for music that cannot be loaded, but no next entry is tried on its own.
 TEST_F(AudioPlayerTest, AMissingPlayerIsReported)
@@ -304,6 +408,79 @@ TEST_F(AudioPlayerTest, AMissingPlayerIsReported)
     EXPECT_EQ(audioPlayer.currentIndex, 0);
     audioPlayer.stop();
     EXPECT_FALSE(audioPlayer.playing);
+}
+
+// "/tmp" is shared: a pipe there that another user made, and that anybody may write, would let
+// them steer the player (and through its commands run programs as us). The player is handed a
+// pipe in a folder of our own instead, said in one line; the folder goes when it is no longer
+// used. Commands go to the private pipe, nothing to the other user's.
+TEST_F(AudioPlayerTest, AnotherUsersPipeIsNeverHandedToThePlayer)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a pipe as another user needs root";
+    ForeignPipe foreign;
+    ASSERT_TRUE(foreign.made()) << "could not make a pipe as the user nobody";
+    struct stat status {};
+    ASSERT_EQ(lstat(foreign.path().c_str(), &status), 0);
+    ASSERT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(status.st_mode & 07777, 0666u);
+    ASSERT_NE(status.st_uid, geteuid());
+    const int foreignReader = open(foreign.path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(foreignReader, 0);
+    AudioPlayer::setPipePath(foreign.path());
+
+    const std::string music = folder("music", { "a.mp3" });
+    std::string privatePipe;
+    {
+        StderrCapture errors;
+        audioPlayer.scanFolder(music);
+        privatePipe = audioPlayer.controlPipe().path();
+        EXPECT_EQ(errors.text(),
+            "Control pipe '" + foreign.path() + "' is not a private pipe of ours; using '" + privatePipe + "' instead\n");
+    }
+    const std::string privateFolder = audioPlayer.controlPipe().privateFolder();
+    ASSERT_EQ(privatePipe, privateFolder + "/fifofile");
+    EXPECT_EQ(privateFolder.rfind("/tmp/lumora-", 0), 0u);
+    ASSERT_EQ(lstat(privateFolder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(status.st_uid, geteuid());
+    ASSERT_EQ(lstat(privatePipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+    playAndWait(0);
+    EXPECT_EQ(player.starts(), (std::vector<std::vector<std::string>> { { "-slave", "-input", "file=" + privatePipe, music + "/a.mp3" } }));
+    audioPlayer.togglePause();
+    ASSERT_TRUE(player.waitFor("got", 1));
+    EXPECT_TRUE(audioPlayer.paused);
+    char buffer[16];
+    EXPECT_LE(read(foreignReader, buffer, sizeof buffer), 0);
+    close(foreignReader);
+
+    // A rescan keeps the same private pipe while the other user's is still there, so the running
+    // player stays steerable; one whose pipe is fine again gives up the folder.
+    audioPlayer.scanFolder(music);
+    EXPECT_EQ(audioPlayer.controlPipe().path(), privatePipe);
+    audioPlayer.togglePause();
+    ASSERT_TRUE(player.waitFor("got", 2));
+    audioPlayer.stop();
+    AudioPlayer::setPipePath(player.pipePath());
+    audioPlayer.scanFolder(music);
+    EXPECT_EQ(audioPlayer.controlPipe().path(), player.pipePath());
+    EXPECT_NE(lstat(privateFolder.c_str(), &status), 0);
+
+    // At shutdown the pipe object takes its folder with it.
+    std::string shutdownFolder;
+    {
+        ControlPipe pipe;
+        StderrCapture errors;
+        pipe.prepare(foreign.path());
+        shutdownFolder = pipe.privateFolder();
+        ASSERT_FALSE(shutdownFolder.empty());
+        EXPECT_EQ(lstat((shutdownFolder + "/fifofile").c_str(), &status), 0);
+    }
+    EXPECT_NE(lstat(shutdownFolder.c_str(), &status), 0);
 }
 
 TEST(AudioPathsTest, DefaultsEnvironmentAndTestChoice)
@@ -364,7 +541,7 @@ protected:
 TEST_F(ControlPipeTest, WritesTheCommandBytesOnlyIntoOurOwnReadPipe)
 {
     const std::string pipe = at("pipe");
-    createControlPipe(pipe);
+    EXPECT_EQ(createControlPipe(pipe), 0);
     EXPECT_EQ(sendPipeCommand(pipe, "pause\n"), PipeSend::NoReader);
 
     int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
@@ -381,20 +558,52 @@ TEST_F(ControlPipeTest, WritesTheCommandBytesOnlyIntoOurOwnReadPipe)
 
     // A plain file planted under the name is neither replaced nor written.
     workspace.write("planted", "keep");
-    {
-        StderrCapture errors;
-        createControlPipe(at("planted"));
-        EXPECT_EQ(errors.text(), "mkfifo: cannot create fifo '" + at("planted") + "': File exists\n");
-    }
+    EXPECT_EQ(createControlPipe(at("planted")), EEXIST);
     EXPECT_EQ(sendPipeCommand(at("planted"), "pause\n"), PipeSend::Refused);
     EXPECT_EQ(workspace.read("planted"), "keep");
     EXPECT_EQ(sendPipeCommand(at("missing"), "pause\n"), PipeSend::Refused);
     EXPECT_FALSE(workspace.exists("missing"));
 
-    // Creating it again is quiet.
+    // A pipe of ours that others may write is not private; the link is not one either.
+    ASSERT_EQ(mkfifo(at("open-pipe").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(at("open-pipe").c_str(), 0620), 0);
+    EXPECT_EQ(createControlPipe(at("open-pipe")), EEXIST);
+    EXPECT_EQ(createControlPipe(at("link")), EEXIST);
+
+    // Creating it again finds it ours; a folder that is missing is mkfifo's own error.
     StderrCapture errors;
-    createControlPipe(pipe);
+    EXPECT_EQ(createControlPipe(pipe), 0);
+    EXPECT_EQ(createControlPipe(at("no-folder/pipe")), ENOENT);
     EXPECT_EQ(errors.text(), "");
+}
+
+// A player that leaves between the open of the pipe and the write: the write meets a pipe
+// without a reader, which raises SIGPIPE and, unhandled, ends the program. The command is
+// dropped and nothing else changes: the signal is neither left waiting nor its handling changed.
+TEST_F(ControlPipeTest, ACommandToAReaderThatJustLeftIsDroppedWithoutTheSignal)
+{
+    const std::string pipe = at("pipe");
+    ASSERT_EQ(createControlPipe(pipe), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        close(reader);
+        EXPECT_EQ(writePipeCommand(writer, "pause\n"), PipeSend::NoReader);
+        close(writer);
+
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);
+        struct sigaction action {};
+        sigaction(SIGPIPE, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL);
+    }
 }
 
 }

@@ -279,6 +279,45 @@ TEST_F(PlayerViewTest, TransportButtonsSteerThePlayerAndTheStateLineFollows)
     EXPECT_FALSE(processExists(player.latestPid()));
 }
 
+// The state line shows what the player does. A pause that no player read (this one is still
+// starting and has not opened the pipe) changes nothing; a step through the player's own
+// playlist makes a paused player play on, and the line says so.
+TEST_F(PlayerViewTest, TheStateLineFollowsWhatThePlayerWasTold)
+{
+    display.labels[17] = "Pausiert";
+    display.labels[18] = "Spielt";
+    workspace.write("music/a-deaf.mp3", "x");
+    workspace.write("music/b.mp3", "x");
+    audioPlayer.scanFolder(workspace.path() + "/music");
+
+    ScriptedButtons script;
+    auto expectState = [&](const std::string& text, bool paused) {
+        script.then([&, text, paused] {
+            EXPECT_NEAR(stateLineEnd(), expectedEnd(text), 1) << text;
+            EXPECT_EQ(audioPlayer.paused, paused) << text;
+        });
+    };
+    script.tap(Action::Select);                    // plays the player that never reads
+    script.then([&] { EXPECT_TRUE(player.waitFor("deaf", 1)); });
+    script.tap(Action::Right).tap(Action::Select); // pause: nobody to hear it
+    expectState("Spielt...", false);
+    script.tap(Action::LineDown);                  // the next entry, whose player reads
+    script.then([&] { EXPECT_TRUE(player.waitFor("ready", 1)); });
+    script.tap(Action::Select);                    // pause
+    expectState("Pausiert...", true);
+    script.tap(Action::PageDown);                  // the player's next track plays
+    expectState("Spielt...", false);
+    script.tap(Action::Select);                    // pause again
+    script.tap(Action::PageUp);
+    expectState("Spielt...", false);
+    leaveWith(script, Action::Exit);
+    audioPlayer.showPlayer();
+    EXPECT_EQ(script.remaining(), 0u);
+
+    ASSERT_TRUE(player.waitFor("got", 4));
+    EXPECT_EQ(player.linesOf("got"), (std::vector<std::string> { "pause", "pt_step +1", "pause", "pt_step -1" }));
+}
+
 // LineUp and LineDown move the current entry with wrapping and restart the player while
 // playing; PageUp and PageDown step the player's own playlist. Leaving the view keeps the music.
 TEST_F(PlayerViewTest, EntryAndTrackStepsWhilePlaying)

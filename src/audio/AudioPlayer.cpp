@@ -18,6 +18,9 @@ const char* const MusicExtensions[] = { ".ogg", ".wma", ".m3u", ".mp2", ".mp3", 
 // Music volume given to the mixer and the sound card's level after every scan.
 constexpr int ScanVolume = 40;
 
+// An entry whose player ends sooner than this after its start did not play.
+constexpr uint32_t QuickEndMilliseconds = 1000;
+
 }
 
 AudioPlayer::AudioPlayer(Display& displayObject)
@@ -56,7 +59,7 @@ void AudioPlayer::scanFolder(const std::string& folder)
         listing.addFilter(extension);
     listing.listFiles(folder);
 
-    createControlPipe(pipePath());
+    m_pipe.prepare(pipePath());
 
     // The listing starts with the folder's own "." entry, which is no music.
     for (int i = 0; i < listing.entryCount(); ++i) {
@@ -75,7 +78,9 @@ void AudioPlayer::load(const std::string& path)
     size_t dot = path.rfind('.');
     std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
 
-    std::string command = playerPath() + " -slave -input file=" + pipePath();
+    if (m_pipe.path().empty())
+        m_pipe.prepare(pipePath());
+    std::string command = playerPath() + " -slave -input file=" + m_pipe.path();
     if (extension == "m3u")
         command += " -playlist";
 
@@ -100,6 +105,15 @@ void AudioPlayer::play()
 {
     if (playlist.empty() || playing)
         return;
+    // Played by the user: a new round for the entries that cannot play.
+    m_quickEnds = 0;
+    startCurrentEntry();
+}
+
+void AudioPlayer::startCurrentEntry()
+{
+    if (playlist.empty() || playing)
+        return;
     if (!currentIndexIsValid())
         currentIndex = 0;
     if (!music)
@@ -114,6 +128,7 @@ void AudioPlayer::play()
     Mix_CloseAudio();
     if (!music)
         return;
+    m_startTicks = display.input.ticks();
     int error = m_process.start(m_loadedCommand, m_loadedPath);
     if (error != 0)
         fprintf(stderr, "Error: %s\n", strerror(error));
@@ -123,8 +138,8 @@ void AudioPlayer::togglePause()
 {
     if (!playing)
         return;
-    paused = !paused;
-    sendPipeCommand(pipePath(), "pause\n");
+    if (m_pipe.send("pause\n") == PipeSend::Sent)
+        paused = !paused;
 }
 
 void AudioPlayer::stop()
@@ -152,11 +167,20 @@ void AudioPlayer::serviceFinished()
     // A track that ends after the user stopped it starts nothing.
     if (!playing)
         return;
+    const bool quick = display.input.ticks() - m_startTicks < QuickEndMilliseconds;
+    m_quickEnds = quick ? m_quickEnds + 1 : 0;
     stop();
     ++currentIndex;
     if (!currentIndexIsValid())
         currentIndex = 0;
-    play();
+    // Players that end at once (files it cannot play, a player that fails to start) would
+    // otherwise be started one after another without end.
+    if (m_quickEnds >= playlist.size()) {
+        m_quickEnds = 0;
+        fprintf(stderr, "Error: every entry of the playlist ended within a second; the music stops\n");
+        return;
+    }
+    startCurrentEntry();
 }
 
 void AudioPlayer::stepEntry(int direction)
@@ -179,5 +203,7 @@ void AudioPlayer::stepEntry(int direction)
 
 void AudioPlayer::sendTrackStep(int direction)
 {
-    sendPipeCommand(pipePath(), direction < 0 ? "pt_step -1\n" : "pt_step +1\n");
+    // Any command other than "pause" makes the player play on.
+    if (m_pipe.send(direction < 0 ? "pt_step -1\n" : "pt_step +1\n") == PipeSend::Sent)
+        paused = false;
 }

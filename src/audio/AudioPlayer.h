@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/ControlPipe.h"
 #include "audio/PlayerProcess.h"
 
 #include <SDL/SDL_mixer.h>
@@ -19,14 +20,16 @@ public:
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-    // Rebuilds the playlist from the folder's music files, makes sure the control pipe exists,
-    // and resets the volume to 40 and the current entry to the first. A running player goes on.
+    // Rebuilds the playlist from the folder's music files, makes sure the control pipe exists (or
+    // chooses a private one when the usual pipe is not ours alone), and resets the volume to 40
+    // and the current entry to the first. A running player goes on.
     void scanFolder(const std::string& folder);
     // Chooses the player's command line for the file and takes a music handle for it.
     void load(const std::string& path);
     // Starts the current entry when the playlist has one and nothing is playing.
     void play();
-    // Pauses or resumes the running player.
+    // Pauses or resumes the running player. The state changes only when the player got the
+    // command (a player still starting up, or just gone, has no reader on the pipe).
     void togglePause();
     // Ends the running player and releases the loaded entry.
     void stop();
@@ -35,13 +38,16 @@ public:
     static void onMusicFinished();
     // Runs on the main thread: when the player has ended on its own (or the hook fired) while
     // playing, stops, moves to the next entry (wrapping to the first) and plays it. Every screen
-    // loop calls it once per pass, so that the music goes on while the user reads.
+    // loop calls it once per pass, so that the music goes on while the user reads. After a full
+    // round of entries that each ended within a second of its start, nothing in the playlist
+    // can play: it stops there, says so once, and leaves the next entry current.
     void serviceFinished();
 
     // Moves the current entry by one (+1 or -1, wrapping); while playing, the old entry is
     // stopped and the new one played.
     void stepEntry(int direction);
-    // Asks the running player to step through its own playlist (+1 or -1).
+    // Asks the running player to step through its own playlist (+1 or -1). A player that takes
+    // the step plays on, paused or not.
     void sendTrackStep(int direction);
 
     void changeVolume(int delta);
@@ -55,6 +61,7 @@ public:
     // override them when set and not empty, and the setters (for tests) override both. Setting an
     // empty text goes back to the environment or the default.
     static std::string playerPath();
+    // The pipe wanted; the players are handed the one chosen at the latest scan (controlPipe).
     static std::string pipePath();
     static std::string mixerPath();
     static void setPlayerPath(const std::string& path);
@@ -63,6 +70,8 @@ public:
     static constexpr const char* DefaultPlayerPath = "/boot/local/apps/mplayer/mplayer.dge";
     static constexpr const char* DefaultPipePath = "/tmp/fifofile";
     static constexpr const char* DefaultMixerPath = "/dev/mixer";
+    // The pipe the players are started with and steered through.
+    const ControlPipe& controlPipe() const { return m_pipe; }
 
     Mix_Music* music = nullptr;
     Display& display;
@@ -74,11 +83,18 @@ public:
 
 private:
     bool currentIndexIsValid() const;
+    // Loads the current entry when needed and starts its player.
+    void startCurrentEntry();
 
     // The command line and the file of the loaded entry, started when it is played.
     std::string m_loadedCommand;
     std::string m_loadedPath;
     PlayerProcess m_process;
+    ControlPipe m_pipe;
+    // When the running entry was started (ticks of the button pad's clock), and how many entries
+    // in a row have ended within a second of their start.
+    uint32_t m_startTicks = 0;
+    size_t m_quickEnds = 0;
 
     static std::atomic<bool> s_trackEnded;
 };

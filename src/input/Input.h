@@ -36,6 +36,8 @@ public:
     void setKeyStateSource(KeyStateSource source);
     void setTickSource(TickSource source);
     void setPollHook(PollHook hook);
+    // The time in milliseconds, from the tick source.
+    uint32_t ticks() const { return m_tickSource(); }
     // Forgets every held button and its timers, as if all keys had been released.
     void releaseAll();
 

@@ -28,6 +28,7 @@ std::string scriptText(const std::string& logPath)
            "  last=\"$a\"\n"
            "done\n"
            "case \"$last\" in *stubborn*) trap '' TERM ;; esac\n"
+           "case \"$last\" in *deaf*) echo \"deaf $$\" >> \"$log\"; exec sleep 600 ;; esac\n"
            "exec 3<> \"$pipe\"\n"
            "echo \"ready $$\" >> \"$log\"\n"
            "case \"$last\" in *ends*) exit 0 ;; esac\n"

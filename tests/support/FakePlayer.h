@@ -6,10 +6,12 @@
 // arrives). The global AudioPlayer is pointed at it and at a control pipe in the given folder.
 //
 // What the script does depends on the played file's name: a name containing "ends" makes it quit
-// by itself as soon as it is ready, one containing "stubborn" makes it ignore SIGTERM.
+// by itself as soon as it is ready, one containing "stubborn" makes it ignore SIGTERM, and one
+// containing "deaf" makes it never open the pipe (a player still starting up).
 //
 // The log has one line per event: "start PID", "argv0 PATH", "arg TEXT" for every argument,
-// "ready PID" once the pipe is open, "got LINE" for every command line read.
+// "ready PID" once the pipe is open (or "deaf PID" instead), "got LINE" for every command line
+// read.
 
 #include <string>
 #include <sys/types.h>
