@@ -344,6 +344,18 @@ TEST_F(AudioPlayerTest, EmptyPlaylistAndStaleIndicesStayInsideThePlaylist)
     AudioPlayer::onMusicFinished();
     audioPlayer.serviceFinished();
     EXPECT_FALSE(audioPlayer.playing);
+
+    // A player that ends after a rescan emptied the playlist is followed by nothing, quietly.
+    audioPlayer.scanFolder(music);
+    playAndWait(1);
+    pid = player.latestPid();
+    audioPlayer.scanFolder(workspace.path() + "/empty");
+    StderrCapture errors;
+    AudioPlayer::onMusicFinished();
+    audioPlayer.serviceFinished();
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_FALSE(processExists(pid));
+    EXPECT_EQ(errors.text(), "");
 }
 
 // Every entry ends at once (files the player cannot play): after one round of entries that each

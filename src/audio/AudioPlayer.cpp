@@ -175,7 +175,7 @@ void AudioPlayer::serviceFinished()
         currentIndex = 0;
     // Players that end at once (files it cannot play, a player that fails to start) would
     // otherwise be started one after another without end.
-    if (m_quickEnds >= playlist.size()) {
+    if (!playlist.empty() && m_quickEnds >= playlist.size()) {
         m_quickEnds = 0;
         fprintf(stderr, "Error: every entry of the playlist ended within a second; the music stops\n");
         return;
