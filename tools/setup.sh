@@ -9,6 +9,8 @@ PACKAGES=(
     build-essential cmake pkg-config libgtest-dev googletest libbenchmark-dev
     # The media layer, its font, picture and sound libraries, and ZIP reading.
     libsdl1.2-dev libsdl-ttf2.0-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libminizip-dev zlib1g-dev
+    # The character-set detector for documents that are not UTF-8.
+    libuchardet-dev
     # The default fonts and a font with Hebrew and Arabic letters.
     ttf-bitstream-vera fonts-liberation fonts-dejavu-core
     # End-to-end tests and the run without a display: virtual X server, key presses, screenshots.

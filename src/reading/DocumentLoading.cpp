@@ -1,6 +1,7 @@
 #include "reading/DocumentLoading.h"
 
 #include "reading/TextCleanup.h"
+#include "reading/TextEncoding.h"
 #include "shell/Globals.h"
 
 #include <minizip/unzip.h>
@@ -150,6 +151,20 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     return ok;
 }
 
+// A document in another encoding than UTF-8 is converted to UTF-8, and the buffer it was read
+// into is released; UTF-8 text (and text whose encoding cannot be told or converted) stays as it is.
+// With ConvertExtended on, the Windows-1252 typographic bytes of an otherwise ASCII text are left
+// to the clean-up, which replaces them as the conversion and its own replacements would.
+void decodeText(RawText& text, bool convertExtended)
+{
+    ConvertedText utf8;
+    TypographicBytes typographic = convertExtended ? TypographicBytes::LeftToCleanUp : TypographicBytes::Convert;
+    if (convertToUtf8(text.view(), utf8, typographic)) {
+        text.bytes = std::move(utf8.bytes);
+        text.size = utf8.size;
+    }
+}
+
 // The "Loading" box with its empty progress track; returns the track's corner.
 void showLoadingBox(int& trackX, int& trackY)
 {
@@ -218,10 +233,14 @@ void loadDocument()
 
     document.lines.release();
 
-    // The lines are cut straight from the buffer the document was read into, and with the
-    // paragraphs re-joined as they are cut when FixGutenburg is on, so that the text is held
-    // about twice at the peak (buffer and lines) instead of three times.
+    // The lines are cut straight from the buffer the document was read into (or converted
+    // into, for a document that is not UTF-8), and with the paragraphs re-joined as they are cut
+    // when FixGutenburg is on, so that the text is held about twice at the peak (buffer and
+    // lines) instead of three times. That one pass is the work of the load: the bar is half
+    // full when it has passed the middle of the text.
+    const bool convertExtended = display.ConvertExtended == 1;
     const bool joinLines = display.FixGutenburg == 1;
+    bool halfShown = false;
     try {
         RawText text;
         std::string archive;
@@ -230,17 +249,23 @@ void loadDocument()
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
         if (read) {
+            decodeText(text, convertExtended);
             std::vector<std::string> lines;
-            if (joinLines)
-                splitAndJoinLines(display.ConvertExtended == 1, text.view(), lines, "\n");
-            else
-                splitLines(display.ConvertExtended == 1, text.view(), lines, "\n");
+            if (joinLines) {
+                splitAndJoinLines(convertExtended, text.view(), lines, "\n", [&] {
+                    showProgress(trackX, trackY, 55);
+                    halfShown = true;
+                });
+            } else {
+                splitLines(convertExtended, text.view(), lines, "\n");
+            }
             document.lines.swap(lines);
         }
     } catch (const std::bad_alloc&) {
         // A document too large to hold gives no lines rather than a part of them.
         document.lines.release();
     }
-    showProgress(trackX, trackY, 55);
+    if (!halfShown)
+        showProgress(trackX, trackY, 55);
     showProgress(trackX, trackY, 110);
 }

@@ -1,5 +1,7 @@
 #include "reading/TextCleanup.h"
 
+#include "reading/TextEncoding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -106,64 +108,150 @@ Block replacedInPlace(Block block, std::index_sequence<Rows...>)
     return result;
 }
 
-// How many bytes the line takes once its typographic characters are replaced (when
-// convertExtended is on). Only blocks holding a byte that changes the length are counted byte by
-// byte.
-size_t convertedLength(std::string_view line, bool convertExtended)
+// The typographic characters that the table's bytes stand for in Windows-1252, as they come in
+// UTF-8 text: the three bytes E2 80 xx, with the table's replacement for the last byte xx.
+const char* characterReplacement(const unsigned char* at, const unsigned char* end)
 {
-    size_t length = line.size();
-    if (!convertExtended)
-        return length;
-    const char* bytes = line.data();
-    for (size_t i = 0; i < line.size(); i += BlockSize) {
-        const size_t count = std::min(BlockSize, line.size() - i);
-        if (!anyLane(lanesChangingLength(loadBlock(bytes + i, count), EveryReplacement {})))
-            continue;
-        for (size_t k = i; k < i + count; ++k)
-            length = length + Replacements.length[static_cast<unsigned char>(bytes[k])] - 1;
+    if (end - at < 3 || at[0] != 0xE2 || at[1] != 0x80)
+        return nullptr;
+    switch (at[2]) {
+    case 0x98: return Replacements.text[0x91]; // U+2018 left single quotation mark
+    case 0x99: return Replacements.text[0x92]; // U+2019 right single quotation mark
+    case 0x9C: return Replacements.text[0x93]; // U+201C left double quotation mark
+    case 0x9D: return Replacements.text[0x94]; // U+201D right double quotation mark
+    case 0x94: return Replacements.text[0x97]; // U+2014 em dash
+    case 0xA6: return Replacements.text[0x85]; // U+2026 horizontal ellipsis
+    default: return nullptr;
     }
-    return length;
 }
 
-// Writes one byte at out as the table replaces it; returns the end of what was written.
-char* writeReplaced(char* out, unsigned char byte)
+// Whether the byte at the position is a continuation byte of a valid UTF-8 character that began
+// before it in the line.
+bool insideCharacter(const unsigned char* begin, const unsigned char* at, const unsigned char* end)
 {
-    const char* text = Replacements.text[byte];
-    if (!text) {
-        *out++ = static_cast<char>(byte);
-        return out;
+    for (const unsigned char* lead = at; lead > begin && at - lead < 3;) {
+        --lead;
+        if ((*lead & 0xC0) != 0x80)
+            return static_cast<size_t>(at - lead) < utf8CharacterLength(lead, end);
     }
-    for (unsigned k = 0; k < Replacements.length[byte]; ++k)
-        *out++ = text[k];
-    return out;
+    return false;
+}
+
+// The lanes that may need a replacement: the table's bytes and the lead byte E2 of the
+// typographic characters in UTF-8.
+template <size_t... Rows>
+Block lanesToLookAt(Block block, std::index_sequence<Rows...>)
+{
+    return (reinterpret_cast<Block>(block == 0xE2) | ... | lanesOf<Rows>(block));
+}
+
+// The lanes that hold the lead byte of a UTF-8 character of two or more bytes.
+Block leadLanes(Block block)
+{
+    return reinterpret_cast<Block>(block >= 0xC0);
+}
+
+// Where the converted bytes go: written at a position, or only counted.
+struct WriteBytes {
+    char* out;
+    void bytes(const char* text, size_t count)
+    {
+        std::memcpy(out, text, count);
+        out += count;
+    }
+    void byte(char c) { *out++ = c; }
+    void block(const Block& block, size_t count)
+    {
+        storeBlock(out, block, count);
+        out += count;
+    }
+};
+struct CountBytes {
+    size_t count = 0;
+    void bytes(const char*, size_t more) { count += more; }
+    void byte(char) { ++count; }
+    void block(const Block&, size_t more) { count += more; }
+};
+
+// Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
+// character) is replaced as the table says, a UTF-8 typographic character by the same text, 0x1F
+// is removed, and every other byte and character is kept whole. Sixteen bytes are looked at at
+// once: a block with nothing to replace is copied, and a block without UTF-8 lead bytes near it
+// has only stand-alone table bytes, whose one-byte replacements are made all at once.
+template <class Sink>
+void convertLine(std::string_view line, Sink& sink)
+{
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const end = begin + line.size();
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t count = std::min(BlockSize, line.size() - i);
+        const Block block = loadBlock(line.data() + i, count);
+        if (!anyLane(lanesToLookAt(block, EveryReplacement {}))) {
+            sink.block(block, count);
+            i += count;
+            continue;
+        }
+        const size_t before = std::min<size_t>(i, 3);
+        const bool leadNear = anyLane(leadLanes(block)) || anyLane(leadLanes(loadBlock(line.data() + i - before, before)));
+        if (!leadNear) {
+            if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
+                sink.block(replacedInPlace(block, EveryReplacement {}), count);
+            } else {
+                for (size_t k = i; k < i + count; ++k) {
+                    const unsigned char byte = begin[k];
+                    if (Replacements.text[byte])
+                        sink.bytes(Replacements.text[byte], Replacements.length[byte]);
+                    else
+                        sink.byte(static_cast<char>(byte));
+                }
+            }
+            i += count;
+            continue;
+        }
+        // Character by character; a character replaced at the block's end may reach into the next.
+        size_t k = i;
+        while (k < i + count) {
+            const unsigned char* at = begin + k;
+            if (const char* text = characterReplacement(at, end)) {
+                sink.bytes(text, textLength(text));
+                k += 3;
+            } else if (Replacements.text[*at] && !insideCharacter(begin, at, end)) {
+                sink.bytes(Replacements.text[*at], Replacements.length[*at]);
+                ++k;
+            } else {
+                sink.byte(static_cast<char>(*at));
+                ++k;
+            }
+        }
+        i = k;
+    }
+}
+
+// How many bytes the line takes once its typographic characters are replaced (when
+// convertExtended is on).
+size_t convertedLength(std::string_view line, bool convertExtended)
+{
+    if (!convertExtended)
+        return line.size();
+    CountBytes counter;
+    convertLine(line, counter);
+    return counter.count;
 }
 
 // Writes the line at out with its typographic characters replaced (when convertExtended is on)
-// and returns the end of what was written: convertedLength bytes. The replacements of the table
-// never produce a byte that a later row replaces, so replacing every byte by its row's text in
-// one walk gives what the rows applied one after the other give.
+// and returns the end of what was written: convertedLength bytes.
 char* writeConverted(char* out, std::string_view line, bool convertExtended)
 {
-    const char* bytes = line.data();
     if (line.empty())
         return out;
     if (!convertExtended) {
-        std::memcpy(out, bytes, line.size());
+        std::memcpy(out, line.data(), line.size());
         return out + line.size();
     }
-    // A block whose replacements all keep its length is replaced all at once.
-    for (size_t i = 0; i < line.size(); i += BlockSize) {
-        const size_t count = std::min(BlockSize, line.size() - i);
-        const Block block = loadBlock(bytes + i, count);
-        if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
-            storeBlock(out, replacedInPlace(block, EveryReplacement {}), count);
-            out += count;
-            continue;
-        }
-        for (size_t k = i; k < i + count; ++k)
-            out = writeReplaced(out, static_cast<unsigned char>(bytes[k]));
-    }
-    return out;
+    WriteBytes writer { out };
+    convertLine(line, writer);
+    return writer.out;
 }
 
 // The line with its typographic characters replaced, made at its final size.
@@ -413,7 +501,21 @@ void joinParagraphs(std::vector<std::string>& lines)
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters)
 {
+    splitAndJoinLines(convertExtended, text, lines, delimiters, [] {});
+}
+
+void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, const std::function<void()>& halfway)
+{
     ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters));
-    forEachLine(text, delimiters, [&](std::string_view raw) { joiner.add(raw, trimmedLine(raw)); });
+    const char* const middle = text.data() + text.size() / 2;
+    bool halfPassed = false;
+    forEachLine(text, delimiters, [&](std::string_view raw) {
+        joiner.add(raw, trimmedLine(raw));
+        if (!halfPassed && raw.data() + raw.size() >= middle) {
+            halfPassed = true;
+            halfway();
+        }
+    });
     joiner.finish();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,3 +18,8 @@ void joinParagraphs(std::vector<std::string>& lines);
 // are cut, so the unjoined lines are never all held at once. Appends to lines.
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters);
+
+// The same, calling halfway() once when the cut has passed the middle of the text (at once for an
+// empty text), so that a caller can show how far the work has come.
+void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, const std::function<void()>& halfway);

@@ -1,0 +1,357 @@
+#include "reading/TextEncoding.h"
+
+#include <uchardet/uchardet.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iconv.h>
+#include <new>
+
+namespace {
+
+constexpr size_t NoPosition = static_cast<size_t>(-1);
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Whether any of the eight bytes at the position is above ASCII.
+bool anyAboveAscii(const unsigned char* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return (word & 0x8080808080808080ull) != 0;
+}
+
+// The position of the first byte that does not begin a valid UTF-8 character, or NoPosition.
+// Runs of ASCII are passed eight bytes at a time.
+size_t firstInvalidPosition(std::string_view text)
+{
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* at = begin;
+    while (at < end) {
+        while (end - at >= 16 && !anyAboveAscii(at) && !anyAboveAscii(at + 8))
+            at += 16;
+        if (at == end)
+            break;
+        if (*at < 0x80) {
+            ++at;
+            continue;
+        }
+        size_t length = utf8CharacterLength(at, end);
+        if (length == 0)
+            return static_cast<size_t>(at - begin);
+        at += length;
+    }
+    return NoPosition;
+}
+
+// Whether the text's only bytes above ASCII are the Windows-1252 typographic bytes that the
+// clean-up's ConvertExtended table names.
+bool onlyTypographicBytes(std::string_view text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = at + text.size();
+    while (at < end) {
+        while (end - at >= 8 && !anyAboveAscii(at))
+            at += 8;
+        if (at == end)
+            break;
+        switch (*at) {
+        case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x97:
+            break;
+        default:
+            if (*at >= 0x80)
+                return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+// The detector reads a sample: all of a short text; of a long one, its first lines (where a
+// byte-order mark would be) and about 60 KB from shortly before its first byte that is not
+// UTF-8, so that a long English preface does not hide the encoding of what follows. The sample is
+// cut after a byte below 0x40 (a line end, a space, a digit or a sign), which no multi-byte
+// encoding uses inside a character, so that it starts with a whole character.
+constexpr size_t SampleSize = 64 * 1024;
+constexpr size_t HeadSize = 4096;
+
+size_t cutAfterLowByte(std::string_view text, size_t position, size_t lookBack)
+{
+    size_t floor = position > lookBack ? position - lookBack : 0;
+    for (size_t at = position; at > floor; --at)
+        if (static_cast<unsigned char>(text[at - 1]) < 0x40)
+            return at;
+    return position;
+}
+
+std::string detect(std::string_view text, size_t firstInvalid)
+{
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        throw std::bad_alloc();
+    if (text.size() <= SampleSize || firstInvalid < SampleSize / 2) {
+        size_t size = std::min(text.size(), SampleSize);
+        if (size < text.size())
+            size = cutAfterLowByte(text, size, 256);
+        uchardet_handle_data(detector, text.data(), size);
+    } else {
+        size_t head = cutAfterLowByte(text, HeadSize, HeadSize);
+        uchardet_handle_data(detector, text.data(), head);
+        size_t from = std::max(head, cutAfterLowByte(text, firstInvalid, 4096));
+        size_t size = std::min(text.size() - from, SampleSize - HeadSize);
+        if (from + size < text.size())
+            size = cutAfterLowByte(text, from + size, 256) - from;
+        uchardet_handle_data(detector, text.data() + from, size);
+    }
+    uchardet_data_end(detector);
+    const char* name = uchardet_get_charset(detector);
+    std::string encoding = name ? name : "";
+    uchardet_delete(detector);
+    return encoding;
+}
+
+// An iconv conversion to UTF-8, closed when it is done with.
+class Converter {
+public:
+    explicit Converter(const std::string& encoding) : m_handle(iconv_open("UTF-8", encoding.c_str())) {}
+    ~Converter()
+    {
+        if (isOpen())
+            iconv_close(m_handle);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool isOpen() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+    iconv_t handle() const { return m_handle; }
+
+private:
+    iconv_t m_handle;
+};
+
+// The UTF-8 that iconv gives for each single byte of a single-byte code page.
+struct ByteTable {
+    char text[256][4];
+    unsigned char length[256];
+    bool convertible[256];
+    bool keepsAscii = true;
+};
+
+// Asks iconv for every byte on its own. False when the encoding is not a plain single-byte code
+// page (a byte begins a longer character, or the converter holds a byte back to combine it with
+// the next), so that the text must go through iconv whole.
+bool makeByteTable(iconv_t handle, ByteTable& table)
+{
+    for (int value = 0; value < 256; ++value) {
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        char byte = static_cast<char>(value);
+        char* in = &byte;
+        size_t inLeft = 1;
+        char out[16];
+        char* outAt = out;
+        size_t outLeft = sizeof out;
+        size_t result = iconv(handle, &in, &inLeft, &outAt, &outLeft);
+        if (result == static_cast<size_t>(-1)) {
+            if (errno != EILSEQ)
+                return false;
+            table.convertible[value] = false;
+            table.length[value] = 0;
+            continue;
+        }
+        size_t produced = sizeof out - outLeft;
+        if (produced == 0 || produced > 4)
+            return false;
+        table.convertible[value] = true;
+        table.length[value] = static_cast<unsigned char>(produced);
+        std::memcpy(table.text[value], out, produced);
+        if (value < 0x80 && (produced != 1 || out[0] != byte))
+            table.keepsAscii = false;
+    }
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    return true;
+}
+
+// Converts through the byte table: one pass counts the result's size (false at a byte the code
+// page does not have), a second writes it. Runs of ASCII are passed or copied eight bytes at a
+// time when the code page keeps ASCII.
+bool convertThroughTable(std::string_view text, const ByteTable& table, ConvertedText& converted)
+{
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    size_t size = 0;
+    for (const unsigned char* at = begin; at < end;) {
+        if (table.keepsAscii) {
+            const unsigned char* run = at;
+            while (end - at >= 8 && !anyAboveAscii(at))
+                at += 8;
+            size += static_cast<size_t>(at - run);
+            if (at == end)
+                break;
+        }
+        if (!table.convertible[*at])
+            return false;
+        size += table.length[*at];
+        ++at;
+    }
+    std::unique_ptr<char[]> bytes(new char[size + 1]);
+    char* out = bytes.get();
+    for (const unsigned char* at = begin; at < end;) {
+        if (table.keepsAscii) {
+            const unsigned char* run = at;
+            while (end - at >= 8 && !anyAboveAscii(at))
+                at += 8;
+            std::memcpy(out, run, static_cast<size_t>(at - run));
+            out += at - run;
+            if (at == end)
+                break;
+        }
+        const unsigned char length = table.length[*at];
+        std::memcpy(out, table.text[*at], 4);
+        out += length;
+        ++at;
+    }
+    converted.bytes = std::move(bytes);
+    converted.size = size;
+    return true;
+}
+
+// Converts the whole text with iconv, into a buffer that grows when the text needs more room
+// (UTF-16 and the multi-byte encodings take at most half as much again).
+bool convertWhole(std::string_view text, iconv_t handle, ConvertedText& converted)
+{
+    size_t capacity = text.size() + text.size() / 2 + 16;
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    size_t written = 0;
+    bool flushing = false;
+    for (;;) {
+        char* out = bytes.get() + written;
+        size_t outLeft = capacity - written;
+        size_t result = flushing ? iconv(handle, nullptr, nullptr, &out, &outLeft)
+                                 : iconv(handle, &in, &inLeft, &out, &outLeft);
+        written = static_cast<size_t>(out - bytes.get());
+        if (result != static_cast<size_t>(-1)) {
+            if (flushing)
+                break;
+            // The converter may still hold a character it was waiting to complete.
+            flushing = true;
+            continue;
+        }
+        if (errno != E2BIG)
+            return false;
+        capacity *= 2;
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        std::memcpy(grown.get(), bytes.get(), written);
+        bytes = std::move(grown);
+    }
+    converted.bytes = std::move(bytes);
+    converted.size = written;
+    return true;
+}
+
+bool convertFrom(const std::string& encoding, std::string_view text, ConvertedText& converted, bool wholeOnly)
+{
+    Converter converter(encoding);
+    if (!converter.isOpen())
+        return false;
+    if (!wholeOnly) {
+        std::unique_ptr<ByteTable> table(new ByteTable);
+        if (makeByteTable(converter.handle(), *table))
+            return convertThroughTable(text, *table, converted);
+    }
+    return convertWhole(text, converter.handle(), converted);
+}
+
+bool hasUtf16Mark(std::string_view text)
+{
+    return text.size() >= 2
+        && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+// The name iconv knows the detector's answer by; empty when the text stays as it is.
+std::string encodingToConvert(const std::string& detected)
+{
+    if (detected.empty() || detected == "ASCII" || detected == "UTF-8")
+        return "";
+    // The C1 control codes of ISO-8859-1 never appear in text; Windows-1252 has its typographic
+    // characters there and is the same everywhere else, so the superset is read (as web browsers do).
+    if (detected == "ISO-8859-1")
+        return "WINDOWS-1252";
+    return detected;
+}
+
+}
+
+size_t utf8CharacterLength(const unsigned char* at, const unsigned char* end)
+{
+    const unsigned char lead = *at;
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xC2)
+        return 0;
+    const ptrdiff_t left = end - at;
+    if (lead < 0xE0)
+        return left >= 2 && isContinuation(at[1]) ? 2 : 0;
+    if (lead < 0xF0) {
+        if (left < 3 || !isContinuation(at[1]) || !isContinuation(at[2]))
+            return 0;
+        if ((lead == 0xE0 && at[1] < 0xA0) || (lead == 0xED && at[1] >= 0xA0))
+            return 0; // an overlong form or a surrogate
+        return 3;
+    }
+    if (lead < 0xF5) {
+        if (left < 4 || !isContinuation(at[1]) || !isContinuation(at[2]) || !isContinuation(at[3]))
+            return 0;
+        if ((lead == 0xF0 && at[1] < 0x90) || (lead == 0xF4 && at[1] >= 0x90))
+            return 0; // an overlong form or a code above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    return firstInvalidPosition(text) == NoPosition;
+}
+
+std::string detectedEncoding(std::string_view text)
+{
+    if (hasUtf16Mark(text))
+        return "UTF-16";
+    size_t firstInvalid = firstInvalidPosition(text);
+    if (firstInvalid == NoPosition)
+        return "";
+    if (onlyTypographicBytes(text))
+        return "WINDOWS-1252";
+    return encodingToConvert(detect(text, firstInvalid));
+}
+
+bool convertToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic)
+{
+    // iconv's "UTF-16" reads the mark, takes the byte order from it and drops it.
+    if (hasUtf16Mark(text))
+        return convertFrom("UTF-16", text, converted, true);
+    size_t firstInvalid = firstInvalidPosition(text);
+    if (firstInvalid == NoPosition)
+        return false;
+    std::string encoding;
+    if (onlyTypographicBytes(text)) {
+        // The detector cannot tell a code page from a few quotes (it names Windows-1250, -1258 or
+        // a Macintosh code page for a short English text), and the clean-up has always taken
+        // these bytes as Windows-1252.
+        if (typographic == TypographicBytes::LeftToCleanUp)
+            return false;
+        encoding = "WINDOWS-1252";
+    } else {
+        encoding = encodingToConvert(detect(text, firstInvalid));
+        if (encoding.empty())
+            return false;
+    }
+    return convertFrom(encoding, text, converted, false);
+}
