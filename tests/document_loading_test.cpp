@@ -10,9 +10,50 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <string_view>
 #include <unistd.h>
 
 using namespace testing_support;
+
+// The box's presents and the loader's one pass over the text, watched from outside (the linker
+// sends the calls through these wrappers): every present is noted with how full the progress
+// track is and, when it comes during the pass, how many lines the pass has made by then.
+namespace {
+struct Frame {
+    int filled;
+    bool duringCut;
+    size_t linesMade;
+};
+std::vector<Frame>* watchedFrames = nullptr;
+const std::vector<std::string>* linesBeingCut = nullptr;
+}
+
+using Halfway = std::function<void()>;
+extern "C" void __real__ZN7Display7presentEv(Display* self);
+extern "C" void __wrap__ZN7Display7presentEv(Display* self)
+{
+    if (watchedFrames) {
+        const Colour Highlight { 128, 128, 255 };
+        watchedFrames->push_back(Frame { countCanvasPixels(105, 115, 110, 20, Highlight), linesBeingCut != nullptr,
+            linesBeingCut ? linesBeingCut->size() : 0 });
+    }
+    __real__ZN7Display7presentEv(self);
+}
+extern "C" void
+__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
+    bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
+    const Halfway& halfway);
+extern "C" void
+__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
+    bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
+    const Halfway& halfway)
+{
+    linesBeingCut = &lines;
+    __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
+        convertExtended, text, lines, delimiters, halfway);
+    linesBeingCut = nullptr;
+}
 
 namespace {
 
@@ -198,6 +239,44 @@ TEST_F(DocumentLoadingTest, ShowsTheLoadingBoxWithAFullBar)
     display.refreshResources();
     loadLines("story.txt");
     EXPECT_EQ(countCanvasPixels(65, 155, 110, 20, Highlight), 110 * 20);
+}
+
+TEST_F(DocumentLoadingTest, TheBarIsHalfFullWhenTheCutHasPassedTheMiddleOfTheText)
+{
+    // Two hundred paragraphs of the same size, each an indented line and a second line.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += " Paragraph " + std::to_string(1000 + i) + " begins\r\nand ends here\r\n";
+    workspace.write("book.txt", text);
+    const int Half = 55 * 20;
+    const int Full = 110 * 20;
+
+    std::vector<Frame> frames;
+    watchedFrames = &frames;
+    display.FixGutenburg = 1;
+    loadLines("book.txt");
+    // The empty box, the half step while the pass is on (an empty line and the first hundred
+    // paragraphs made, give or take the one at the middle), the full bar after it.
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].filled, 0);
+    EXPECT_FALSE(frames[0].duringCut);
+    EXPECT_EQ(frames[1].filled, Half);
+    EXPECT_TRUE(frames[1].duringCut);
+    EXPECT_GE(frames[1].linesMade, 1u + 99u);
+    EXPECT_LE(frames[1].linesMade, 1u + 100u);
+    EXPECT_EQ(frames[2].filled, Full);
+    EXPECT_FALSE(frames[2].duringCut);
+    EXPECT_EQ(document.lines.size(), 201u);
+
+    // Without re-joining there is one step of work: half full and full after it.
+    frames.clear();
+    display.FixGutenburg = 0;
+    loadLines("book.txt");
+    watchedFrames = nullptr;
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].filled, 0);
+    EXPECT_EQ(frames[1].filled, Half);
+    EXPECT_EQ(frames[2].filled, Full);
 }
 
 }

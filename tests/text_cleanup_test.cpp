@@ -1,9 +1,11 @@
 // Cutting a document's bytes into logical lines and re-joining hard-wrapped e-text paragraphs.
 
 #include "reading/TextCleanup.h"
+#include "reading/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,140 @@ TEST(SplitLines, ReplacesTheTypographicCharactersWhenAsked)
         EXPECT_EQ(lines[0], c.expected);
     }
     EXPECT_EQ(split("wait\x85", true)[0].size(), std::string("wait\x85").size() + 2);
+}
+
+TEST(SplitLines, ReplacesTheTypographicCharactersOfUtf8TextByCharacter)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "the six characters in the order of the table", "\u2018a\u2019 \u201cb\u201d c\u2014d e\u2026",
+            "'a' \"b\" c-d e..." },
+        { "Cyrillic letters whose last byte is a table byte stay whole", "\u0451\u0445\u0453\u0454\u0457 \u0401",
+            "\u0451\u0445\u0453\u0454\u0457 \u0401" },
+        { "other characters of the same block stay", "\u2013 \u2011 \u2022 \u201e \u2030", "\u2013 \u2011 \u2022 \u201e \u2030" },
+        { "a stray Windows-1252 byte in UTF-8 text is replaced", "\u0451\x93x\x94 \u2014 it\x92s\x85\x1F",
+            "\u0451\"x\" - it's..." },
+        { "a character cut off by the end of the line keeps its bytes", "a\xE2\x80", "a\xE2\x80" },
+        { "a lead byte before a table byte does not make a character", "\xE2\x41\x93", "\xE2\x41\"" },
+        { "an overlong form is not a character", "\xE0\x80\x97", "\xE0\x80-" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines = split(c.text, true);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.expected);
+    }
+}
+
+// The table of typographic bytes applied as it always was: every byte of a row replaced
+// everywhere in the line, row after row.
+std::string replacedByTheByteTable(std::string line)
+{
+    const std::pair<char, std::string> rows[] = { { '\x91', "'" }, { '\x92', "'" }, { '\x93', "\"" },
+        { '\x94', "\"" }, { '\x97', "-" }, { '\x85', "..." }, { '\x1F', "" } };
+    for (const auto& row : rows)
+        for (size_t at = line.find(row.first); at != std::string::npos; at = line.find(row.first, at + row.second.size()))
+            line.replace(at, 1, row.second);
+    return line;
+}
+
+// The replacements made one character at a time: a valid UTF-8 character is replaced when it is
+// one of the six typographic characters and otherwise kept whole; any other byte goes through
+// the byte table.
+std::string replacedByCharacter(const std::string& line)
+{
+    std::string out;
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* end = begin + line.size();
+    for (const unsigned char* at = begin; at < end;) {
+        size_t length = utf8CharacterLength(at, end);
+        if (length > 1) {
+            const std::string character(reinterpret_cast<const char*>(at), length);
+            const std::pair<const char*, const char*> typographic[] = { { "\u2018", "'" }, { "\u2019", "'" },
+                { "\u201c", "\"" }, { "\u201d", "\"" }, { "\u2014", "-" }, { "\u2026", "..." } };
+            std::string replaced = character;
+            for (const auto& pair : typographic)
+                if (character == pair.first)
+                    replaced = pair.second;
+            out += replaced;
+            at += length;
+        } else {
+            out += replacedByTheByteTable(std::string(1, static_cast<char>(*at)));
+            ++at;
+        }
+    }
+    return out;
+}
+
+// Texts made of random pieces, so that characters and stray bytes fall on every position of the
+// sixteen-byte blocks the clean-up looks at.
+std::string randomText(uint32_t& state, const std::vector<std::string>& pieces, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text += pieces[(state >> 8) % pieces.size()];
+    }
+    return text;
+}
+
+TEST(SplitLines, ConvertExtendedKeepsTheByteTableForWindows1252TextAndNeverCutsACharacter)
+{
+    const std::vector<std::string> windows1252 { "a", "b", " ", "  ", "\n", "\r\n", "\x91", "\x92", "\x93", "\x94",
+        "\x97", "\x85", "\x1F", "\x96", "\x80", "word", "longer words here" };
+    const std::vector<std::string> mixed { "a", " ", "\n", "\u0451", "\u0445", "\u2014", "\u2026", "\u201c", "\u2019",
+        "\u4e2d", "\U0001F600", "\x91", "\x93", "\x85", "\x1F", "\xE2", "\xE2\x80", "\xD1", "\xF0\x9F", "\xC0\x80",
+        "plain text" };
+    uint32_t state = 7;
+    for (int round = 0; round < 400; ++round) {
+        const bool onlyWindows1252 = round % 2 == 0;
+        const std::string text = randomText(state, onlyWindows1252 ? windows1252 : mixed, 1 + round % 97);
+        SCOPED_TRACE(testing::PrintToString(text));
+        Lines raw = split(text, false);
+        Lines expected;
+        for (const std::string& line : raw)
+            expected.push_back(onlyWindows1252 ? replacedByTheByteTable(line) : replacedByCharacter(line));
+        EXPECT_EQ(split(text, true), expected);
+        Lines joinedExpected = expected;
+        joinParagraphs(joinedExpected);
+        Lines joined;
+        splitAndJoinLines(true, text, joined, "\n");
+        EXPECT_EQ(joined, joinedExpected);
+        if (isValidUtf8(text)) {
+            for (const std::string& line : joined)
+                EXPECT_TRUE(isValidUtf8(line));
+        }
+    }
+}
+
+TEST(SplitAndJoinLines, SaysWhenItHasPassedTheMiddleOfTheText)
+{
+    // A hundred paragraphs of the same size, each an indented line and a second line.
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += " Paragraph " + std::to_string(1000 + i) + " begins\nand ends here\n";
+    Lines lines;
+    int calls = 0;
+    size_t linesAtHalf = 0;
+    splitAndJoinLines(false, text, lines, "\n", [&] {
+        ++calls;
+        linesAtHalf = lines.size();
+    });
+    EXPECT_EQ(calls, 1);
+    // The first indented line closes an empty paragraph: an empty line, then the hundred.
+    EXPECT_EQ(lines.size(), 101u);
+    // The first fifty paragraphs lie in the first half; the fiftieth is closed by the next one.
+    EXPECT_GE(linesAtHalf, 1u + 49u);
+    EXPECT_LE(linesAtHalf, 1u + 50u);
+
+    calls = 0;
+    Lines empty;
+    splitAndJoinLines(false, "", empty, "\n", [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(SplitLines, AppendsToTheLinesAlreadyThere)

@@ -1,16 +1,75 @@
 // The text clean-up: a fuzzed document cut into lines (with or without the typographic
 // replacements, at line feeds or at a fuzzed set of delimiters) and joined into paragraphs, in
-// two steps and in the single pass the loader uses.
+// two steps and in the single pass the loader uses; and, before it, the detection of the
+// document's encoding and its conversion to UTF-8, as the loader makes them.
 
 #include "FuzzSupport.h"
 
 #include "reading/TextCleanup.h"
+#include "reading/TextEncoding.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
 using namespace fuzz_support;
+
+namespace {
+
+// The whole text converted by iconv in one call, as a check of the loader's conversion; false
+// when iconv cannot convert it.
+bool convertedByIconv(const std::string& encoding, const std::string& text, std::string& out)
+{
+    iconv_t handle = iconv_open("UTF-8", encoding.c_str());
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out.assign(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1)
+        && iconv(handle, nullptr, nullptr, &outAt, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(handle);
+    out.resize(out.size() - outLeft);
+    return ok;
+}
+
+// Detection and conversion: a converted text is valid UTF-8 and is what iconv makes of the whole
+// text; valid UTF-8 is never converted; and leaving the typographic bytes to the clean-up gives
+// the same lines as converting them first.
+void checkConversion(const std::string& text)
+{
+    ConvertedText converted;
+    const bool didConvert = convertToUtf8(text, converted, TypographicBytes::Convert);
+    const std::string encoding = detectedEncoding(text);
+    if (didConvert) {
+        if (!isValidUtf8(converted.view()) || encoding.empty())
+            abort();
+        std::string expected;
+        if (!convertedByIconv(encoding, text, expected) || expected != converted.view())
+            abort();
+    } else if (!encoding.empty()) {
+        std::string expected;
+        if (convertedByIconv(encoding, text, expected))
+            abort();
+    }
+    if (isValidUtf8(text) && didConvert)
+        abort();
+
+    ConvertedText left;
+    const bool leftConverted = convertToUtf8(text, left, TypographicBytes::LeftToCleanUp);
+    std::vector<std::string> viaConversion;
+    std::vector<std::string> viaCleanUp;
+    splitAndJoinLines(true, didConvert ? converted.view() : std::string_view(text), viaConversion, "\n");
+    splitAndJoinLines(true, leftConverted ? left.view() : std::string_view(text), viaCleanUp, "\n");
+    if (viaConversion != viaCleanUp)
+        abort();
+}
+
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             delimiters = "\n";
     }
     const std::string text = choices.rest();
+    if (flags & 4)
+        checkConversion(text);
 
     std::vector<std::string> lines;
     splitLines(convertExtended, text, lines, delimiters);
