@@ -253,4 +253,17 @@ TEST_F(TextEncodingTest, Windows1251AndUtf16ShowThePageOfTheUtf8Version)
     EXPECT_NE(canvasCopy(), page);
 }
 
+TEST_F(TextEncodingTest, TheSampleLibrarysRussianStoryIsReadFromWindows1251)
+{
+    const std::string bytes = readWholeFile(sourceDir() + "/runtime/library/winter-lighthouse.txt");
+    EXPECT_FALSE(isValidUtf8(bytes));
+    EXPECT_EQ(detectedEncoding(bytes), "WINDOWS-1251");
+    workspace.write("winter-lighthouse.txt", bytes);
+    const Lines lines = loadLines("winter-lighthouse.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ЗИМНИЙ МАЯК");
+    for (const std::string& line : lines)
+        EXPECT_TRUE(isValidUtf8(line)) << line;
+}
+
 }

@@ -4,6 +4,9 @@
 - harbour-almanac.txt: an old-style e-text, hard-wrapped at 70 columns, with CR LF line ends and
   Windows-1252 typographic quotes, ellipses and dashes (the bytes 0x91-0x94, 0x85 and 0x97), as
   texts saved by old Windows editors look.
+- winter-lighthouse.txt: a short Russian story saved in Windows-1251 with CR LF line ends, as
+  Russian texts from old Windows machines come; Lumora detects the code page and reads it as
+  UTF-8 (choose DejaVuSans.ttf or arial.ttf as the reading font: Vera has no Cyrillic letters).
 - tales.zip: an archive with two chapters, "ch1.txt" and "CH2.TXT" (the second named in upper
   case, as archives made on old systems often are).
 
@@ -103,6 +106,28 @@ Inside there was a second map, drawn on the back of a bus ticket. It showed a ro
 "She knew you'd make me wait," said Ivo. But he was smiling, and he put the ticket carefully into his wallet, behind his own.
 """
 
+WINTER_LIGHTHOUSE = [
+    "ЗИМНИЙ МАЯК",
+    "Каждый вечер, когда над заливом темнело, старый смотритель поднимался по винтовой лестнице "
+    "и зажигал огонь. Сто двадцать ступенек \u2014 он знал каждую по скрипу.",
+    "Зимой корабли приходили редко. Смотритель записывал в толстую тетрадь погоду, ветер и цвет "
+    "моря: \u00abсерое\u00bb, \u00abсвинцовое\u00bb, \u00abзелёное, как бутылочное стекло\u00bb. "
+    "Иногда он добавлял несколько слов о птицах, которые садились отдохнуть на перила галереи.",
+    "Однажды в феврале к маяку пришла девочка из деревни. Она принесла ему горячий хлеб и "
+    "спросила, не скучно ли ему одному.",
+    "\u2014 Скучно? \u2014 удивился смотритель. \u2014 У меня есть море, ветер и огонь. А теперь "
+    "ещё и хлеб.",
+    "Девочка засмеялась и с тех пор приходила каждую субботу. Она научилась читать его тетрадь, "
+    "а весной сама записала в неё первую строчку: \u00abВетер южный. Море спокойное. Прилетели "
+    "чайки\u00bb.",
+]
+
+
+def write_winter_lighthouse(path):
+    text = "\r\n\r\n".join(WINTER_LIGHTHOUSE) + "\r\n"
+    with open(path, "wb") as out:
+        out.write(text.encode("cp1251"))
+
 
 def write_almanac(path):
     paragraphs = [textwrap.fill(p, width=70) for p in ALMANAC]
@@ -128,6 +153,7 @@ def main():
     os.makedirs(LIBRARY, exist_ok=True)
     write_almanac(os.path.join(LIBRARY, "harbour-almanac.txt"))
     write_tales(os.path.join(LIBRARY, "tales.zip"))
+    write_winter_lighthouse(os.path.join(LIBRARY, "winter-lighthouse.txt"))
     return 0
 
 

@@ -198,7 +198,9 @@ bool convertThroughTable(std::string_view text, const ByteTable& table, Converte
         size += table.length[*at];
         ++at;
     }
-    std::unique_ptr<char[]> bytes(new char[size + 1]);
+    // Each character is copied as four bytes (a fixed size copies fastest) and the end moved by
+    // its length: the last one needs three bytes of room after the text.
+    std::unique_ptr<char[]> bytes(new char[size + 4]);
     char* out = bytes.get();
     for (const unsigned char* at = begin; at < end;) {
         if (table.keepsAscii) {
