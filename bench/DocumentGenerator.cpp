@@ -2,33 +2,61 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
 
 namespace {
 
+// The words of a generated text and the typographic marks around some of them.
+struct Vocabulary {
+    std::vector<const char*> words;
+    const char* openQuote;
+    const char* closeQuote;
+    const char* apostrophe;
+    const char* ellipsis;
+    const char* dash;
+};
+
+// English words with the Windows-1252 bytes of the typographic characters.
+const Vocabulary English {
+    {
+        "the", "of", "and", "to", "a", "in", "that", "was", "he", "it", "his", "with", "had", "for",
+        "as", "at", "by", "which", "not", "but", "from", "have", "were", "they", "one", "all",
+        "morning", "letter", "carriage", "remembrance", "extraordinary", "whispered", "garden",
+        "window", "uncertain", "nevertheless", "Elizabeth", "Darcy", "London", "afterwards",
+        "understanding", "conversation", "immediately", "gentleman", "neighbourhood", "silence",
+        "thought", "answered", "house", "river", "mountains", "beautiful", "question", "almost",
+    },
+    "\x93", ",\x94", "\x92s", "\x85", " \x97",
+};
+
+// Russian words in UTF-8, with the typographic characters in UTF-8.
+const Vocabulary Russian {
+    {
+        "и", "в", "не", "на", "он", "что", "с", "как", "она", "это", "по", "но", "его", "к", "из",
+        "утро", "письмо", "карета", "воспоминание", "необыкновенный", "прошептал", "сад", "окно",
+        "неуверенный", "тем", "Елизавета", "Москва", "потом", "понимание", "разговор", "немедленно",
+        "господин", "соседство", "тишина", "подумал", "ответил", "дом", "река", "горы", "красивый",
+        "вопрос", "почти", "ещё", "тёплый", "чёрный", "мёд",
+    },
+    "\u201c", ",\u201d", "\u2019", "\u2026", " \u2014",
+};
+
 // A small fixed generator, so that every run makes the same documents.
 class Words {
 public:
-    explicit Words(uint32_t seed) : m_state(seed) {}
+    Words(uint32_t seed, const Vocabulary& vocabulary) : m_state(seed), m_vocabulary(vocabulary) {}
 
     std::string next()
     {
-        static const char* const Vocabulary[] = {
-            "the", "of", "and", "to", "a", "in", "that", "was", "he", "it", "his", "with", "had", "for",
-            "as", "at", "by", "which", "not", "but", "from", "have", "were", "they", "one", "all",
-            "morning", "letter", "carriage", "remembrance", "extraordinary", "whispered", "garden",
-            "window", "uncertain", "nevertheless", "Elizabeth", "Darcy", "London", "afterwards",
-            "understanding", "conversation", "immediately", "gentleman", "neighbourhood", "silence",
-            "thought", "answered", "house", "river", "mountains", "beautiful", "question", "almost",
-        };
-        const size_t count = sizeof Vocabulary / sizeof Vocabulary[0];
-        std::string word = Vocabulary[random() % count];
+        const Vocabulary& v = m_vocabulary;
+        std::string word = v.words[random() % v.words.size()];
         switch (random() % 40) {
-        case 0: return "\x93" + word + ",\x94";         // typographic quotes
-        case 1: return word + "\x92s";                  // apostrophe
-        case 2: return word + "\x85";                   // ellipsis
-        case 3: return word + " \x97";                  // dash
+        case 0: return v.openQuote + word + v.closeQuote; // typographic quotes
+        case 1: return word + v.apostrophe;               // apostrophe
+        case 2: return word + v.ellipsis;                 // ellipsis
+        case 3: return word + v.dash;                     // dash
         case 4: return word + ".";
         case 5: return word + ",";
         case 6: return word + ";";
@@ -44,6 +72,7 @@ public:
 
 private:
     uint32_t m_state;
+    const Vocabulary& m_vocabulary;
 };
 
 // Appends hard-wrapped lines of words, each ended by the given line end, until about the given
@@ -71,9 +100,11 @@ void appendLines(std::string& text, Words& words, size_t bytes, const char* line
 
 }
 
-std::string makeEText(size_t bytes)
+namespace {
+
+std::string makeEText(size_t bytes, const Vocabulary& vocabulary)
 {
-    Words words(12345);
+    Words words(12345, vocabulary);
     std::string text;
     text.reserve(bytes + 4096);
     text += "\xEF\xBB\xBFThe Project Book of Long Evenings\r\n\r\n";
@@ -90,9 +121,21 @@ std::string makeEText(size_t bytes)
     return text;
 }
 
+}
+
+std::string makeEText(size_t bytes)
+{
+    return makeEText(bytes, English);
+}
+
+std::string makeRussianEText(size_t bytes)
+{
+    return makeEText(bytes, Russian);
+}
+
 std::string makeSingleParagraph(size_t bytes)
 {
-    Words words(67890);
+    Words words(67890, English);
     std::string text;
     text.reserve(bytes + 4096);
     appendLines(text, words, bytes, "\n", false);

@@ -22,8 +22,10 @@
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
+#include "reading/TextEncoding.h"
 #include "shell/Globals.h"
 
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,7 +382,34 @@ long peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
     return peak;
 }
 
-void measureLoading(const std::string& path, long peak)
+// What the encoding step costs on the document's bytes: the UTF-8 validity check alone (all that
+// a UTF-8 document pays) and the whole step (detection and, for a document in another encoding,
+// the conversion), as the loader makes it with ConvertExtended on.
+void measureEncodingStep(const std::string& path, double floorMs)
+{
+    std::string bytes = testing_support::readWholeFile(path);
+    std::vector<double> checks;
+    std::vector<double> steps;
+    bool valid = false;
+    bool converted = false;
+    for (int i = 0; i < 5; ++i) {
+        double start = nowMs();
+        valid = isValidUtf8(bytes);
+        checks.push_back(nowMs() - start);
+        start = nowMs();
+        ConvertedText utf8;
+        converted = convertToUtf8(bytes, utf8, TypographicBytes::LeftToCleanUp);
+        steps.push_back(nowMs() - start);
+    }
+    Summary check = summarise(checks);
+    Summary step = summarise(steps);
+    std::string encoding = detectedEncoding(bytes);
+    std::printf("  encoding: %s; UTF-8 validity check %.2f ms (%.2f x the floor); detection%s %.2f ms (%.2f x the floor)\n",
+        valid ? "valid UTF-8" : converted ? ("converted from " + encoding).c_str() : "kept as read",
+        check.median, check.median / floorMs, converted ? " and conversion" : "", step.median, step.median / floorMs);
+}
+
+void measureLoading(const std::string& path, long peak, double goal)
 {
     std::vector<double> floors;
     std::vector<double> loads;
@@ -402,12 +431,41 @@ void measureLoading(const std::string& path, long peak)
         longest = std::max(longest, line.size());
     std::printf("  document: %.1f MB, %zu line feeds, %zu logical lines, longest %zu bytes\n", size / 1048576.0,
         lineFeeds, document.lines.size(), longest);
-    std::printf("  load to first page: median %.1f ms; floor (read + count line feeds) %.1f ms; ratio %.2f (goal 3.00) %s\n",
-        load.median, floor.median, load.median / floor.median, load.median <= 3 * floor.median ? "met" : "NOT MET");
+    std::printf("  load to first page: median %.1f ms; floor (read + count line feeds) %.1f ms; ratio %.2f (goal %.2f) %s\n",
+        load.median, floor.median, load.median / floor.median, goal, load.median <= goal * floor.median ? "met" : "NOT MET");
+    measureEncodingStep(path, floor.median);
+    if (peak < 0)
+        return;
     double times = size > 0 ? static_cast<double>(peak) * 1024.0 / static_cast<double>(size) : 0;
     std::printf("  peak memory above baseline: %.1f MB = %.2f x the document (goal < 2.50) %s\n", peak / 1024.0, times,
         peak >= 0 && times < 2.5 ? "met" : "NOT MET");
 }
+
+// The text converted by iconv (from UTF-8 to another encoding, or back); empty when it cannot be.
+std::string convertText(const std::string& text, const char* to, const char* from)
+{
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return "";
+    std::string out(text.size() * 3 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(handle);
+    out.resize(ok ? out.size() - outLeft : 0);
+    return out;
+}
+
+// A document of the benchmark: what it is called, where it is, the goal of its load against the
+// floor, and whether its page turns are measured too.
+struct BenchDocument {
+    std::string label;
+    std::string path;
+    double loadGoal;
+    bool turnPages;
+};
 
 }
 
@@ -424,19 +482,28 @@ int main(int argc, char** argv)
 
     testing_support::TempWorkspace workspace;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::vector<std::pair<std::string, std::string>> documents;
+    std::vector<BenchDocument> documents;
     if (options.documents.empty()) {
         std::string dir = options.generateDir.empty() ? workspace.path() : options.generateDir;
         std::string etext = dir + "/etext-10MB.txt";
         std::string paragraph = dir + "/paragraph-2MB.txt";
-        if (!writeFile(etext, makeEText(10u << 20)) || !writeFile(paragraph, makeSingleParagraph(2u << 20))) {
+        // The same e-text in UTF-8 (its typographic characters too), and a Russian e-text in
+        // Windows-1251, which the loader detects and converts: their loads only.
+        std::string utf8 = dir + "/etext-10MB-utf8.txt";
+        std::string cyrillic = dir + "/etext-10MB-cp1251.txt";
+        const std::string etextBytes = makeEText(10u << 20);
+        const std::string mark = "\xEF\xBB\xBF";
+        if (!writeFile(etext, etextBytes) || !writeFile(paragraph, makeSingleParagraph(2u << 20))
+            || !writeFile(utf8, mark + convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252"))
+            || !writeFile(cyrillic, convertText(makeRussianEText(10u << 20).substr(mark.size()), "WINDOWS-1251", "UTF-8"))) {
             std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
             return 1;
         }
-        documents = { { "10 MB e-text", etext }, { "2 MB single paragraph", paragraph } };
+        documents = { { "10 MB e-text", etext, 2.5, true }, { "2 MB single paragraph", paragraph, 3.0, true },
+            { "10 MB e-text in UTF-8", utf8, 2.5, false }, { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false } };
     } else {
         for (const std::string& path : options.documents)
-            documents.push_back({ path, path });
+            documents.push_back({ path, path, 3.0, true });
     }
 
     std::printf("Reading benchmark: font %s at %d points; times in ms; ratio = turn / render floor\n",
@@ -447,15 +514,19 @@ int main(int argc, char** argv)
     const std::string warmUp = workspace.path() + "/warm-up.txt";
     writeFile(warmUp, makeEText(4096));
     std::vector<long> peaks;
-    for (const auto& document : documents)
-        peaks.push_back(options.measureLoad ? peakMemoryKilobytes(document.second, warmUp) : -1);
+    for (const BenchDocument& entry : documents)
+        peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : -1);
     for (size_t i = 0; i < documents.size(); ++i) {
-        const std::string& label = documents[i].first;
-        const std::string& path = documents[i].second;
+        const std::string& label = documents[i].label;
+        const std::string& path = documents[i].path;
+        if (!options.measureLoad && !documents[i].turnPages)
+            continue;
         std::printf("\n== %s (%s)\n", label.c_str(), path.c_str());
         loadSettings(workspace, fontPath, options.size, 0, 0);
         if (options.measureLoad)
-            measureLoading(path, peaks[i]);
+            measureLoading(path, peaks[i], documents[i].loadGoal);
+        if (!documents[i].turnPages)
+            continue;
         for (int rotate : options.rotations) {
             for (int justify : options.justifications) {
                 loadSettings(workspace, fontPath, options.size, rotate, justify);

@@ -2,6 +2,7 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,14 @@ bool anyAboveAscii(const unsigned char* at)
     return (word & 0x8080808080808080ull) != 0;
 }
 
+// Whether any of the thirty-two bytes at the position is above ASCII.
+bool anyAboveAscii32(const unsigned char* at)
+{
+    uint64_t words[4];
+    std::memcpy(words, at, sizeof words);
+    return ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0;
+}
+
 // The position of the first byte that does not begin a valid UTF-8 character, or NoPosition.
 // Runs of ASCII are passed eight bytes at a time.
 size_t firstInvalidPosition(std::string_view text)
@@ -33,14 +42,14 @@ size_t firstInvalidPosition(std::string_view text)
     const unsigned char* const end = begin + text.size();
     const unsigned char* at = begin;
     while (at < end) {
-        while (end - at >= 16 && !anyAboveAscii(at) && !anyAboveAscii(at + 8))
-            at += 16;
-        if (at == end)
-            break;
-        if (*at < 0x80) {
-            ++at;
+        if (end - at >= 32 && !anyAboveAscii32(at)) {
+            at += 32;
             continue;
         }
+        while (at < end && *at < 0x80)
+            ++at;
+        if (at == end)
+            break;
         size_t length = utf8CharacterLength(at, end);
         if (length == 0)
             return static_cast<size_t>(at - begin);
@@ -56,29 +65,32 @@ bool onlyTypographicBytes(std::string_view text)
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = at + text.size();
     while (at < end) {
-        while (end - at >= 8 && !anyAboveAscii(at))
-            at += 8;
+        if (end - at >= 32 && !anyAboveAscii32(at)) {
+            at += 32;
+            continue;
+        }
+        while (at < end && *at < 0x80)
+            ++at;
         if (at == end)
             break;
         switch (*at) {
         case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x97:
+            ++at;
             break;
         default:
-            if (*at >= 0x80)
-                return false;
+            return false;
         }
-        ++at;
     }
     return true;
 }
 
 // The detector reads a sample: all of a short text; of a long one, its first lines (where a
-// byte-order mark would be) and about 60 KB from shortly before its first byte that is not
+// byte-order mark would be) and about 15 KB from shortly before its first byte that is not
 // UTF-8, so that a long English preface does not hide the encoding of what follows. The sample is
 // cut after a byte below 0x40 (a line end, a space, a digit or a sign), which no multi-byte
 // encoding uses inside a character, so that it starts with a whole character.
-constexpr size_t SampleSize = 64 * 1024;
-constexpr size_t HeadSize = 4096;
+constexpr size_t SampleSize = 16 * 1024;
+constexpr size_t HeadSize = 1024;
 
 size_t cutAfterLowByte(std::string_view text, size_t position, size_t lookBack)
 {
@@ -176,49 +188,36 @@ bool makeByteTable(iconv_t handle, ByteTable& table)
     return true;
 }
 
-// Converts through the byte table: one pass counts the result's size (false at a byte the code
-// page does not have), a second writes it. Runs of ASCII are passed or copied eight bytes at a
-// time when the code page keeps ASCII.
+// Converts through the byte table in one pass, into a buffer of the largest size the text could
+// take (the part never written is never touched, so it takes no memory); false at a byte the code
+// page does not have. Runs of ASCII are copied sixteen bytes at a time when the code page keeps
+// ASCII.
 bool convertThroughTable(std::string_view text, const ByteTable& table, ConvertedText& converted)
 {
-    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    size_t size = 0;
-    for (const unsigned char* at = begin; at < end;) {
-        if (table.keepsAscii) {
-            const unsigned char* run = at;
-            while (end - at >= 8 && !anyAboveAscii(at))
-                at += 8;
-            size += static_cast<size_t>(at - run);
-            if (at == end)
-                break;
-        }
-        if (!table.convertible[*at])
-            return false;
-        size += table.length[*at];
-        ++at;
-    }
+    size_t longest = 1;
+    for (unsigned char length : table.length)
+        longest = std::max<size_t>(longest, length);
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = at + text.size();
     // Each character is copied as four bytes (a fixed size copies fastest) and the end moved by
     // its length: the last one needs three bytes of room after the text.
-    std::unique_ptr<char[]> bytes(new char[size + 4]);
+    std::unique_ptr<char[]> bytes(new char[text.size() * longest + 4]);
     char* out = bytes.get();
-    for (const unsigned char* at = begin; at < end;) {
-        if (table.keepsAscii) {
-            const unsigned char* run = at;
-            while (end - at >= 8 && !anyAboveAscii(at))
-                at += 8;
-            std::memcpy(out, run, static_cast<size_t>(at - run));
-            out += at - run;
-            if (at == end)
-                break;
+    while (at < end) {
+        if (table.keepsAscii && end - at >= 16 && !anyAboveAscii(at) && !anyAboveAscii(at + 8)) {
+            std::memcpy(out, at, 16);
+            out += 16;
+            at += 16;
+            continue;
         }
-        const unsigned char length = table.length[*at];
-        std::memcpy(out, table.text[*at], 4);
-        out += length;
-        ++at;
+        const unsigned char byte = *at++;
+        if (!table.convertible[byte])
+            return false;
+        std::memcpy(out, table.text[byte], 4);
+        out += table.length[byte];
     }
     converted.bytes = std::move(bytes);
-    converted.size = size;
+    converted.size = static_cast<size_t>(out - converted.bytes.get());
     return true;
 }
 
