@@ -184,7 +184,6 @@ bool makeByteTable(iconv_t handle, ByteTable& table)
         if (value < 0x80 && (produced != 1 || out[0] != byte))
             table.keepsAscii = false;
     }
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -263,7 +262,10 @@ bool convertFrom(const std::string& encoding, std::string_view text, ConvertedTe
         return false;
     if (!wholeOnly) {
         std::unique_ptr<ByteTable> table(new ByteTable);
-        if (makeByteTable(converter.handle(), *table))
+        const bool singleBytes = makeByteTable(converter.handle(), *table);
+        // The converter may still hold a byte of the last question (one it waits to combine).
+        iconv(converter.handle(), nullptr, nullptr, nullptr, nullptr);
+        if (singleBytes)
             return convertThroughTable(text, *table, converted);
     }
     return convertWhole(text, converter.handle(), converted);

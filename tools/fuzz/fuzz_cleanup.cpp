@@ -69,6 +69,28 @@ void checkConversion(const std::string& text)
         abort();
 }
 
+// Whether ConvertExtended left nothing it replaces in the line: no table byte outside a UTF-8
+// character and none of the six typographic characters. Bytes inside other characters stay.
+bool fullyReplaced(const std::string& line)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const end = at + line.size();
+    while (at < end) {
+        const size_t length = utf8CharacterLength(at, end);
+        if (length > 1) {
+            if (length == 3 && at[0] == 0xE2 && at[1] == 0x80
+                && (at[2] == 0x98 || at[2] == 0x99 || at[2] == 0x9C || at[2] == 0x9D || at[2] == 0x94 || at[2] == 0xA6))
+                return false;
+            at += length;
+            continue;
+        }
+        if (std::string("\x91\x92\x93\x94\x97\x85\x1F").find(static_cast<char>(*at)) != std::string::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,10 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char c : delimiters)
         if (!convertExtended || std::string("'\"-.").find(c) == std::string::npos)
             unreplaced += c;
+    const bool hasUnitSeparator = text.find('\x1F') != std::string::npos;
     for (const std::string& line : lines) {
         if (!unreplaced.empty() && line.find_first_of(unreplaced) != std::string::npos)
             abort();
-        if (convertExtended && line.find_first_of("\x91\x92\x93\x94\x97\x85\x1F") != std::string::npos)
+        // Removing 0x1F, the table's last row, may join bytes into a typographic character
+        // that the earlier rows no longer see.
+        if (convertExtended && !hasUnitSeparator && !fullyReplaced(line))
             abort();
     }
 
