@@ -1,13 +1,16 @@
 // The place file: its name beside the document or its archive, the 8 little-endian bytes, damaged
 // files, and the cases where storing a place would destroy another file.
 
+#include "Mounts.h"
 #include "TestSupport.h"
 
 #include "reading/ReadingPlace.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -47,6 +50,10 @@ TEST(PlaceFileName, IsFormedFromTheDocumentPath)
         { "README", "README.tlb" },
         // A "." in a folder name is the last one: the rule cuts there.
         { "books.old/README", "books.tlb" },
+        // A member named like a place file keeps its place: it lies beside the archive and
+        // overwrites nothing.
+        { "books/tales.zip/old.tlb", "books/old.tlb" },
+        { "cards/NOTES.TXT", "cards/NOTES.tlb" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(placeFileName(c.document), c.place) << c.document;
@@ -54,13 +61,18 @@ TEST(PlaceFileName, IsFormedFromTheDocumentPath)
 
 TEST(PlaceFileName, IsEmptyWhereStoringWouldOverwriteAnotherFile)
 {
+    // File systems of memory cards ignore letter case: a name that differs from the document,
+    // its archive or a folder on its path only in case is the same file there.
     const char* const documents[] = {
         "",
         "books/notes.txt.tlb", // listed by the ".txt" filter, and its own place file
+        "books/NOTES.TXT.TLB", // its place name NOTES.TXT.tlb is the document on a FAT card
+        "books/Notes.Tlb",
         "notes.tlb",
-        "books/tales.zip/old.tlb",
         "books.tlb/README",    // the name formed is a folder on the path
+        "BOOKS.TLB/README",
         "a.zip.tlb/README",    // ... also through the archive rule
+        "cards/a.zip.TLB/README",
     };
     for (const char* document : documents)
         EXPECT_EQ(placeFileName(document), "") << document;
@@ -118,7 +130,6 @@ TEST_F(ReadingPlaceTest, DamagedPlaceFilesOpenAtASafePlace)
         { "negative line", bytes({ 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0 }), TextPos { 0, 3 } },
         { "negative offset", bytes({ 4, 0, 0, 0, 0, 0, 0, 0x80 }), TextPos { 4, 0 } },
         { "both negative", bytes({ 0, 0, 0, 0x80, 0xFE, 0xFF, 0xFF, 0xFF }), TextPos { 0, 0 } },
-        { "longer than 8 bytes: the first 8 count", bytes({ 3, 0, 0, 0, 4, 0, 0, 0, 9, 9, 9 }), TextPos { 3, 4 } },
         { "far after the end stays for the page composition", bytes({ 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0 }),
             TextPos { 0x7FFFFFFF, 0 } },
     };
@@ -130,7 +141,7 @@ TEST_F(ReadingPlaceTest, DamagedPlaceFilesOpenAtASafePlace)
         place.open("story.txt", position);
         EXPECT_EQ(position.line, c.expected.line);
         EXPECT_EQ(position.offset, c.expected.offset);
-        // The next store leaves exactly 8 bytes, also where the file was longer.
+        // The next store leaves exactly 8 bytes.
         place.store(TextPos { 1, 2 });
         EXPECT_EQ(workspace.read("story.tlb"), bytes({ 1, 0, 0, 0, 2, 0, 0, 0 }));
     }
@@ -172,6 +183,110 @@ TEST_F(ReadingPlaceTest, AnArchiveWithoutAFolderKeepsItsPlacesInTheWorkingFolder
     ASSERT_TRUE(place.isOpen());
     place.store(TextPos { 2, 0 });
     EXPECT_EQ(workspace.read("s.tlb"), bytes({ 2, 0, 0, 0, 0, 0, 0, 0 }));
+}
+
+TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
+{
+    // Whatever lies under the place file's name and is not a place this program wrote stays as
+    // it is, and the reading starts at the first page.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* untouched; // the file whose bytes must stay
+    };
+    const Case cases[] = {
+        { "a longer file, such as another document",
+            [this] { workspace.write("story.tlb", "Another document of more than eight bytes.\n"); }, "story.tlb" },
+        { "a link to the document, shorter than a place",
+            [this] {
+                workspace.write("story.txt", "Short\n");
+                ASSERT_EQ(symlink("story.txt", "story.tlb"), 0);
+            },
+            "story.txt" },
+        { "a link to the archive of a member",
+            [this] {
+                workspace.write("story.txt", "Short\n");
+                writeZip("tales.zip", { { "story.txt", "A tale.\n" } });
+                ASSERT_EQ(symlink("tales.zip", "story.tlb"), 0);
+            },
+            "tales.zip" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : { "story.tlb", "story.txt", "tales.zip" })
+            unlink(name);
+        workspace.write("story.txt", "The document.\n");
+        c.make();
+        const std::string before = workspace.read(c.untouched);
+        const std::string document = std::string(c.untouched) == "tales.zip" ? "tales.zip/story.txt" : "story.txt";
+        StderrCapture errors;
+        ReadingPlace place;
+        TextPos position;
+        place.open(document, position);
+        EXPECT_FALSE(place.isOpen());
+        place.store(TextPos { 0x41424344, 0x45464748 });
+        place.close();
+        EXPECT_EQ(position, TextPos());
+        EXPECT_EQ(workspace.read(c.untouched), before);
+        EXPECT_EQ(errors.text(), "");
+    }
+}
+
+// A memory card with a real FAT file system, where NOTES.TXT.tlb and NOTES.TXT.TLB are one file.
+TEST_F(ReadingPlaceTest, OnAFatCardNoPlaceIsWrittenIntoADocumentOrItsArchive)
+{
+    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Fat);
+    if (!cannot.empty())
+        GTEST_SKIP() << "no FAT card: " << cannot;
+    MountedFileSystem card(MountedFileSystem::Kind::Fat, workspace.path() + "/card", "32");
+    ASSERT_TRUE(card.mounted()) << card.error();
+
+    const std::string text = "These notes are a document of their own, listed for their .TXT.\n";
+    workspace.write("card/NOTES.TXT.TLB", text);
+    workspace.write("card/TINY.TXT.TLB", "tiny\n");
+    writeZip(workspace.path() + "/card/a.zip.TLB", { { "README", "An archive named oddly.\n" } });
+    writeZip(workspace.path() + "/card/tales.zip", { { "old.tlb", "A member named like a place.\n" } });
+    const std::string oddArchive = workspace.read("card/a.zip.TLB");
+    const std::string tales = workspace.read("card/tales.zip");
+    // The case-folding is real: the place name of the document reaches the document itself.
+    ASSERT_EQ(workspace.read("card/NOTES.TXT.tlb"), text);
+
+    for (const char* documentPath : { "card/NOTES.TXT.TLB", "card/TINY.TXT.TLB", "card/a.zip.TLB/README" }) {
+        SCOPED_TRACE(documentPath);
+        ReadingPlace place;
+        TextPos position;
+        place.open(documentPath, position);
+        EXPECT_FALSE(place.isOpen());
+        place.store(TextPos { 0x41424344, 0x45464748 });
+        place.close();
+        EXPECT_EQ(position, TextPos());
+    }
+    EXPECT_EQ(workspace.read("card/NOTES.TXT.TLB"), text);
+    EXPECT_EQ(workspace.read("card/TINY.TXT.TLB"), "tiny\n");
+    EXPECT_EQ(workspace.read("card/a.zip.TLB"), oddArchive);
+
+    // A member named like a place keeps its place beside its archive.
+    {
+        ReadingPlace place;
+        TextPos position;
+        place.open("card/tales.zip/old.tlb", position);
+        EXPECT_TRUE(place.isOpen());
+        place.store(TextPos { 3, 0 });
+    }
+    EXPECT_EQ(workspace.read("card/old.tlb"), bytes({ 3, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(workspace.read("card/tales.zip"), tales);
+
+    // An ordinary document finds its place under any letter case, as written by another reader.
+    workspace.write("card/Story.txt", "A story.\n");
+    workspace.write("card/STORY.TLB", bytes({ 7, 0, 0, 0, 2, 0, 0, 0 }));
+    {
+        ReadingPlace place;
+        TextPos position;
+        place.open("card/Story.txt", position);
+        EXPECT_EQ(position, (TextPos { 7, 2 }));
+        place.store(TextPos { 9, 0 });
+    }
+    EXPECT_EQ(workspace.read("card/story.tlb"), bytes({ 9, 0, 0, 0, 0, 0, 0, 0 }));
 }
 
 }

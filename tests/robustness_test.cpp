@@ -3,6 +3,7 @@
 // Lumora neither crashes nor hangs on any of them, and it keeps its places and settings valid.
 // Also the regressions for faults the fuzz targets found.
 
+#include "Mounts.h"
 #include "TestSupport.h"
 
 #include "browser/FileBrowser.h"
@@ -19,6 +20,11 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <fcntl.h>
 #include <pwd.h>
@@ -290,22 +296,48 @@ TEST_F(RobustnessTest, MissingAndCorruptPicturesLeaveNoBackground)
     }
 }
 
-TEST_F(RobustnessTest, FontSizesZeroAndFiveHundredStillShowPages)
+// A size the font engine cannot use (below 1, or beyond what it can scale to: 70000) opened no
+// font at all, and every fallback font was tried at the same size, so no screen showed any text
+// and the settings editor could not be used to mend it. Such a size now falls back to the
+// default size, and the error stream says so; a size that opens, however large, is kept.
+TEST_F(RobustnessTest, FontSizesTheEngineCannotUseFallBackToTheDefaultSize)
 {
     std::string text;
     for (int i = 0; i < 60; ++i)
         text += "Line " + std::to_string(i) + " with a few words to wrap on the page\n";
     workspace.write("book.txt", text);
-    for (const char* size : { "0", "500", "-3" }) {
-        SCOPED_TRACE(size);
+    workspace.loadConfig("");
+    const int defaultMainHeight = display.mainLineHeight;
+    const int defaultMenuHeight = display.menuLineHeight;
+    struct Case {
+        const char* size;
+        bool usable;
+    };
+    for (const Case& c : { Case { "0", false }, Case { "-3", false }, Case { "70000", false },
+             Case { "65536", false }, Case { "500", true } }) {
+        SCOPED_TRACE(c.size);
         StderrCapture errors;
-        workspace.loadConfig(std::string("MainFontSize=") + size + "\nMenuFontSize=" + size + "\n");
-        EXPECT_NE(display.mainFont, nullptr);
-        EXPECT_NE(display.menuFont, nullptr);
-        EXPECT_GE(display.mainLineHeight, 1);
+        workspace.loadConfig(std::string("MainFontSize=") + c.size + "\nMenuFontSize=" + c.size + "\n");
+        const std::string told = errors.text();
+        ASSERT_NE(display.mainFont, nullptr);
+        ASSERT_NE(display.menuFont, nullptr);
+        if (c.usable) {
+            EXPECT_GT(display.mainLineHeight, 240);
+            EXPECT_EQ(told, "");
+        } else {
+            EXPECT_EQ(display.mainLineHeight, defaultMainHeight);
+            EXPECT_EQ(display.menuLineHeight, defaultMenuHeight);
+            EXPECT_NE(told.find("Couldn't open reading font Vera.ttf at size " + std::string(c.size)), std::string::npos)
+                << told;
+            EXPECT_NE(told.find("Using Vera.ttf at size 10 for the reading font instead"), std::string::npos) << told;
+            EXPECT_NE(told.find("Using arial.ttf at size 12 for the menu font instead"), std::string::npos) << told;
+        }
         loadLines("book.txt");
         pageThrough();
-        // The screens that draw with the menu font.
+        // Text shows: the first page and the menus that draw with the menu font.
+        display.clear();
+        display.drawText(0, 0, "Quit", display.menuFont);
+        EXPECT_GT(countCanvasPixelsOtherThan(0, 0, 320, 240, display.MainBG), 0);
         display.showPleaseWait();
         ScriptedButtons script;
         script.tap(Action::Exit);
@@ -420,6 +452,209 @@ TEST_F(RobustnessTest, ANewPlaceFileIsNeverEmpty)
     EXPECT_FALSE(workspace.exists("story.tlb.new"));
     place.store(TextPos { 3, 4 });
     EXPECT_EQ(workspace.read("story.tlb"), std::string("\x03\0\0\0\x04\0\0\0", 8));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pipes, devices and storage that fails.
+
+// Opens the watched pipes for writing whenever three seconds pass without the test going on, so
+// that code waiting on one of them for a writer goes on (and the test fails) instead of hanging.
+// Which pipes released a waiting reader is remembered.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(std::vector<std::string> pipes)
+        : m_pipes(std::move(pipes))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    std::vector<std::string> released()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_released;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(3), [this] { return m_stop; })) {
+            for (const std::string& pipe : m_pipes) {
+                // Opening for writing without waiting succeeds only while somebody reads.
+                const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_released.push_back(pipe);
+                    close(fd);
+                }
+            }
+        }
+    }
+
+    std::vector<std::string> m_pipes;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::vector<std::string> m_released;
+    std::thread m_thread;
+};
+
+// A named pipe called x.zip froze the browser for good (the archive's open waited for a writer),
+// and so did a pipe named like a document, a language file, a picture, a font or a place file.
+// Only regular files (or links to one) are read now: anything else gives an empty listing, no
+// lines, the built-in labels, no picture, a fallback font or no place, at once. A device reads
+// as nothing too (a link to /dev/zero gave an empty line before).
+TEST_F(RobustnessTest, PipesAndDevicesNamedLikeFilesAreNeverWaitedOn)
+{
+    const std::vector<std::string> pipes = { "x.zip", "book.txt", "lang.lng", "picture.png", "font.ttf", "story.tlb" };
+    for (const std::string& pipe : pipes)
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0) << pipe;
+    ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+    workspace.write("story.txt", "A story.\n");
+    PipeWatchdog watchdog(pipes);
+
+    EXPECT_EQ(listArchive("x.zip"), Lines {});
+    EXPECT_TRUE(loadLines("x.zip/a.txt").empty());
+    EXPECT_FALSE(fileExists("x.zip/a.txt"));
+    EXPECT_TRUE(loadLines("book.txt").empty());
+    EXPECT_FALSE(fileExists("book.txt"));
+    EXPECT_TRUE(loadLines("zero.txt").empty());
+
+    workspace.loadConfig("Language=\"lang.lng\"\nBackground=\"picture.png\"\n");
+    EXPECT_EQ(display.labels[0], "Select Doc");
+    EXPECT_EQ(display.rightToLeft, 0);
+    EXPECT_EQ(display.background, nullptr);
+    {
+        StderrCapture errors;
+        workspace.loadConfig("MainFont=\"font.ttf\"\n");
+        EXPECT_NE(display.mainFont, nullptr);
+        EXPECT_NE(errors.text().find("Couldn't open reading font font.ttf"), std::string::npos);
+    }
+
+    ReadingPlace place;
+    TextPos position;
+    place.open("story.txt", position);
+    EXPECT_FALSE(place.isOpen());
+    EXPECT_EQ(position, TextPos());
+
+    EXPECT_EQ(watchdog.released(), std::vector<std::string> {}) << "something waited on these pipes";
+}
+
+// The three stores (the settings editor's rewrite of lumora.cfg, the store of CurrentFile when
+// a document is chosen, the place after every page) on a real file system that is full, then
+// read-only. The old bytes always stay, one line on the error stream tells, and the program goes
+// on. Where no temporary file can be made beside lumora.cfg (no free inode), the file is written
+// in place; that used to empty it first, and a full storage then left it cut short.
+TEST_F(RobustnessTest, FullAndReadOnlyStorageKeepsTheOldFilesAndSaysSo)
+{
+    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Tmpfs);
+    if (!cannot.empty())
+        GTEST_SKIP() << "no small file system: " << cannot;
+    workspace.write("docs/story.txt", "A story of a few lines.\nIt goes on.\nAnd ends.\n");
+    // The settings name the fonts and the documents outside the card, and fill whole blocks of
+    // the storage, so that any longer file needs more room.
+    std::string config = shippedConfig();
+    config.replace(config.find("DocBase=\"/\""), 11, "DocBase=\"" + workspace.path() + "/docs\"");
+    config.replace(config.find("\"Vera.ttf\""), 10, std::string("\"") + VeraFontPath + "\"");
+    config.replace(config.find("\"arial.ttf\""), 11, std::string("\"") + SansFontPath + "\"");
+    config += "# " + std::string(4096 * 2 - config.size() % 4096 - 3, 'p') + "\n";
+    ASSERT_EQ(config.size() % 4096, 0u);
+    const std::string place = std::string("\x02\0\0\0\0\0\0\0", 8);
+
+    // Fills the storage with one file.
+    auto fill = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    };
+    auto readFile = [](const std::string& path) { return readWholeFile(path); };
+
+    struct Case {
+        const char* what;
+        const char* options;
+        bool readOnly;
+        const char* configError; // the line for lumora.cfg
+    };
+    const Case cases[] = {
+        { "full", "size=64k", false, "Error 1, 1\r\n" },
+        { "full, without a free inode for a temporary file", "size=64k,nr_inodes=6", false, "Error 1, 1\r\n" },
+        { "read-only", "size=64k", true, "Error 1, 0\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cardPath = workspace.path() + "/card";
+        MountedFileSystem card(MountedFileSystem::Kind::Tmpfs, cardPath, c.options);
+        ASSERT_TRUE(card.mounted()) << card.error();
+        // The card holds the settings, a document whose place is stored, and one read for the
+        // first time.
+        writeZip(cardPath + "/tales.zip", { { "tale.txt", "A tale.\nOf two lines.\n" } });
+        { std::ofstream out(cardPath + "/lumora.cfg", std::ios::binary); out << config; }
+        { std::ofstream out(cardPath + "/book.txt", std::ios::binary); out << "Line one.\nLine two.\n"; }
+        { std::ofstream out(cardPath + "/book.tlb", std::ios::binary); out << place; }
+        ASSERT_EQ(chdir(cardPath.c_str()), 0);
+        display.loadSettings();
+        if (c.readOnly) {
+            ASSERT_TRUE(card.remountReadOnly());
+        } else {
+            fill(cardPath + "/filler");
+        }
+
+        // The settings editor's rewrite, with a value long enough to need more room.
+        settingsEditor.readFile();
+        ASSERT_FALSE(settingsEditor.settingValues.empty());
+        settingsEditor.settingValues[0] = "\"" + std::string(9000, 'v') + "\"";
+        {
+            StderrCapture errors;
+            settingsEditor.writeFile();
+            EXPECT_EQ(errors.text(), c.configError);
+        }
+        EXPECT_EQ(readFile("lumora.cfg"), config);
+
+        // Choosing a document stores CurrentFile; the choice is read all the same.
+        {
+            StderrCapture errors;
+            ScriptedButtons script;
+            script.tap(Action::LineDown).tap(Action::Select);
+            EXPECT_EQ(selectDocument(), 1);
+            EXPECT_EQ(display.CurrentFile, workspace.path() + "/docs/story.txt");
+            EXPECT_EQ(errors.text(), std::string(c.configError));
+        }
+        EXPECT_EQ(readFile("lumora.cfg"), config);
+
+        // Reading pages: the stored place of book.txt stays (read-only) or moves on (a full
+        // storage still takes the 8 bytes over the old ones); the member read for the first time
+        // gets no place file and one line says so.
+        for (const char* documentPath : { "book.txt", "tales.zip/tale.txt" }) {
+            SCOPED_TRACE(documentPath);
+            StderrCapture errors;
+            display.CurrentFile = documentPath;
+            ScriptedButtons script;
+            script.tap(Action::LineDown).tap(Action::LineDown).tap(Action::Exit);
+            EXPECT_NE(ReaderView::run(), -1);
+            const std::string told = errors.text();
+            if (std::string(documentPath) == "book.txt" && !c.readOnly) {
+                EXPECT_EQ(told, "");
+                EXPECT_EQ(readFile("book.tlb").size(), 8u);
+            } else {
+                EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+                EXPECT_EQ(told.find("Couldn't store the reading place in "), 0u) << told;
+            }
+        }
+        if (c.readOnly)
+            EXPECT_EQ(readFile("book.tlb"), place);
+        EXPECT_FALSE(workspace.exists("card/tale.tlb"));
+        EXPECT_FALSE(workspace.exists("card/tale.tlb.new"));
+        ASSERT_EQ(chdir(workspace.path().c_str()), 0);
+    }
 }
 
 }

@@ -1,5 +1,7 @@
 #include "browser/FileBrowser.h"
 
+#include "reading/RegularFile.h"
+
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -136,10 +138,11 @@ void FileBrowser::collectFolderEntries(const std::string& path, std::vector<std:
 
 // Members are listed flat under their full name inside the archive, matched as stored (not
 // lower-cased); members whose names contain ".zip" anywhere are never offered. An archive that
-// cannot be opened gives no candidates at all, not even "." and "..".
+// cannot be opened, or is not a regular file (a pipe named like an archive would make the open
+// wait for ever), gives no candidates at all, not even "." and "..".
 void FileBrowser::collectArchiveMembers(const std::string& path, std::vector<std::string>& candidates) const
 {
-    unzFile archive = unzOpen(path.c_str());
+    unzFile archive = openArchive(path);
     if (!archive)
         return;
     unz_global_info global {};

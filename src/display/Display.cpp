@@ -1,7 +1,11 @@
 #include "display/Display.h"
 
+#include "reading/RegularFile.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 Display::Display(Input& inputObject)
     : input(inputObject)
@@ -48,11 +52,24 @@ static const char* const FallbackFonts[] = {
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
 };
 
+// Opens a font file at a size; null when the file cannot be opened, is not a regular file (a pipe
+// named like a font would make the open wait for ever), is no font, or the font engine cannot
+// use the size.
 static TTF_Font* tryOpenFont(const std::string& file, int size)
 {
     if (file.empty() || size < 1)
         return nullptr;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+    FILE* stream = openRegularStream(file);
+    if (!stream) {
+        TTF_SetError("Couldn't open %s", file.c_str());
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(stream, 1);
+    if (!source) {
+        fclose(stream);
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFontRW(source, 1, size);
     if (font && TTF_FontHeight(font) < 1) {
         TTF_CloseFont(font);
         font = nullptr;
@@ -62,25 +79,33 @@ static TTF_Font* tryOpenFont(const std::string& file, int size)
 
 // A font that cannot be opened must not leave the reader without text: the user still needs the
 // menus to reach the settings editor and fix it. So the other configured font is tried, then the
-// system's own fonts, and the failure is told on the error stream.
-TTF_Font* Display::openFontWithFallback(const std::string& file, int size, int bold, const char* role)
+// system's own fonts, and the failure is told on the error stream. A size that the font engine
+// cannot use (below 1, or too large for it) opens no font at all, so every font is then tried
+// again at the default size.
+TTF_Font* Display::openFontWithFallback(const std::string& file, int size, int defaultSize, int bold,
+    const char* role)
 {
     TTF_Font* font = tryOpenFont(file, size);
     if (!font) {
         fprintf(stderr, "Couldn't open %s font %s at size %d: %s\n", role, file.c_str(), size, TTF_GetError());
-        int usableSize = size < 1 ? 1 : size;
-        const std::string& other = (file == MainFont) ? MenuFont : MainFont;
+        std::vector<std::string> candidates { file, (file == MainFont) ? MenuFont : MainFont };
+        candidates.insert(candidates.end(), std::begin(FallbackFonts), std::end(FallbackFonts));
         std::string chosen;
-        if ((font = tryOpenFont(other, usableSize)))
-            chosen = other;
-        for (const char* candidate : FallbackFonts) {
-            if (font)
-                break;
-            if ((font = tryOpenFont(candidate, usableSize)))
-                chosen = candidate;
+        int chosenSize = size;
+        const int sizes[] = { size, defaultSize };
+        for (size_t round = 0; round < (size == defaultSize ? 1u : 2u); ++round) {
+            const int attempt = sizes[round];
+            for (const std::string& candidate : candidates) {
+                if (font || (attempt == size && candidate == file))
+                    continue;
+                if ((font = tryOpenFont(candidate, attempt))) {
+                    chosen = candidate;
+                    chosenSize = attempt;
+                }
+            }
         }
         if (font)
-            fprintf(stderr, "Using %s for the %s font instead\n", chosen.c_str(), role);
+            fprintf(stderr, "Using %s at size %d for the %s font instead\n", chosen.c_str(), chosenSize, role);
     }
     if (font && bold == 1)
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);
@@ -105,14 +130,14 @@ void Display::refreshResources()
 
     if (mainFont)
         TTF_CloseFont(mainFont);
-    mainFont = openFontWithFallback(MainFont, MainFontSize, MainFontBold, "reading");
+    mainFont = openFontWithFallback(MainFont, MainFontSize, DefaultMainFontSize, MainFontBold, "reading");
     mainLineHeight = mainFont ? TTF_FontHeight(mainFont) : 0;
     if (mainLineHeight < 1)
         mainLineHeight = 1;
 
     if (menuFont)
         TTF_CloseFont(menuFont);
-    menuFont = openFontWithFallback(MenuFont, MenuFontSize, MenuFontBold, "menu");
+    menuFont = openFontWithFallback(MenuFont, MenuFontSize, DefaultMenuFontSize, MenuFontBold, "menu");
     menuLineHeight = menuFont ? TTF_FontHeight(menuFont) : 0;
     if (menuLineHeight < 1)
         menuLineHeight = 1;

@@ -12,6 +12,10 @@ class Input;
 
 constexpr int LabelCount = 24;
 
+// The font sizes the settings start from, also taken when a configured size cannot be used.
+constexpr int32_t DefaultMainFontSize = 10;
+constexpr int32_t DefaultMenuFontSize = 12;
+
 // The single screen object. Owns the 320x240x16 video surface, the off-screen canvas in the
 // logical orientation chosen by Rotate, the background picture, the two fonts, and the settings
 // values and labels that every screen draws with. All drawing goes to the canvas; nothing becomes
@@ -85,7 +89,7 @@ public:
 
 private:
     const char* fontEngineText(const std::string& text);
-    TTF_Font* openFontWithFallback(const std::string& file, int size, int bold, const char* role);
+    TTF_Font* openFontWithFallback(const std::string& file, int size, int defaultSize, int bold, const char* role);
 
     std::string m_fontEngineText;
 };

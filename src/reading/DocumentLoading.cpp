@@ -1,5 +1,7 @@
 #include "reading/DocumentLoading.h"
 
+#include "reading/DocumentMemory.h"
+#include "reading/RegularFile.h"
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
 #include "shell/Globals.h"
@@ -41,21 +43,10 @@ bool isExistingFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The most memory a document may need: a text larger than the machine's memory cannot be held,
-// and asking for such a buffer would only fail or, worse, succeed on paper and fail later.
-uint64_t memoryLimit()
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return UINT64_MAX;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
-
 // A buffer of the given size, or null when it cannot be obtained.
 std::unique_ptr<char[]> obtainBuffer(uint64_t size)
 {
-    if (size >= memoryLimit() || size > SIZE_MAX - 1)
+    if (size > SIZE_MAX - 1)
         return nullptr;
     try {
         return std::unique_ptr<char[]>(new char[static_cast<size_t>(size) + 1]);
@@ -72,25 +63,24 @@ struct RawText {
     std::string_view view() const { return std::string_view(bytes.get(), size); }
 };
 
-// Reads a whole plain file. False when it cannot be opened, is a folder, or its size cannot be
-// determined or held; a shorter read keeps the bytes that arrived.
+// Reads a whole plain file. False when it cannot be opened, is not a regular file (a folder, a
+// pipe, a device), or its size cannot be determined or held; a shorter read keeps the bytes that
+// arrived.
 bool readPlainFile(const std::string& path, RawText& text)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openRegularStream(path);
     if (!file)
         return false;
     bool ok = false;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         long size = std::ftell(file);
-        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0
+            && documentFitsInMemory(path, static_cast<uint64_t>(size))) {
             std::unique_ptr<char[]> buffer = obtainBuffer(static_cast<uint64_t>(size));
             if (buffer) {
                 text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
                 text.bytes = std::move(buffer);
-                ok = true;
+                ok = linesFitInMemory(path, text.view());
             }
         }
     }
@@ -127,7 +117,7 @@ uint64_t fileSize(const std::string& path)
 // it, or any step of reading it fails; a shorter read keeps the bytes that arrived.
 bool readArchiveMember(const std::string& archivePath, const std::string& member, RawText& text)
 {
-    unzFile archive = unzOpen(archivePath.c_str());
+    unzFile archive = openArchive(archivePath);
     if (!archive)
         return false;
     bool ok = false;
@@ -137,13 +127,14 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
         && !isEncrypted(info) && plausibleSize(info, fileSize(archivePath))
         && unzOpenCurrentFile(archive) == UNZ_OK) {
         uint64_t size = info.uncompressed_size;
-        std::unique_ptr<char[]> buffer = obtainBuffer(size);
+        std::unique_ptr<char[]> buffer
+            = documentFitsInMemory(archivePath + "/" + member, size) ? obtainBuffer(size) : nullptr;
         if (buffer && size <= UINT32_MAX) {
             int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
             if (got >= 0) {
                 text.size = static_cast<size_t>(got);
                 text.bytes = std::move(buffer);
-                ok = true;
+                ok = linesFitInMemory(archivePath + "/" + member, text.view());
             }
         }
     }
@@ -218,7 +209,7 @@ bool fileExists(const std::string& path)
     std::string archive;
     std::string member;
     const std::string& opened = splitArchivePath(path, archive, member) ? archive : path;
-    FILE* file = std::fopen(opened.c_str(), "rb");
+    FILE* file = openRegularStream(opened);
     if (!file)
         return false;
     std::fclose(file);

@@ -1,8 +1,13 @@
 #include "reading/ReadingPlace.h"
 
+#include "reading/DocumentLoading.h"
+
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -10,14 +15,19 @@ namespace {
 constexpr size_t PlaceSize = 8;
 constexpr const char* PlaceExtension = ".tlb";
 
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 // Position of the first ".zip" in any letter case, or npos.
@@ -72,28 +82,71 @@ size_t readSome(int fd, unsigned char* bytes, size_t count)
 
 // A new place file appears with its 8 bytes already in it: they are written to a temporary file
 // beside it, which is renamed to the place file's name once it is complete on the storage, so a
-// power cut never leaves an empty place file. Returns the open file, or -1 when it cannot be made.
-int createPlaceFile(const std::string& name, const TextPos& position)
+// power cut never leaves an empty place file. False (with errno telling why) when it cannot be
+// made. The temporary file is closed before it is used under its new name: some file systems
+// (FAT through FUSE among them) lose what is written through a file opened under the old name.
+bool createPlaceFile(const std::string& name, const TextPos& position)
 {
     const std::string temporary = name + ".new";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == ENAMETOOLONG) {
         // A document whose name is nearly as long as a name may be leaves no room for the
         // temporary name: the place file is then made directly, as empty as before.
-        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        return fd >= 0 && ::close(fd) == 0;
     }
     if (fd < 0)
-        return -1;
+        return false;
     unsigned char bytes[PlaceSize];
     encode(position, bytes);
-    if (::pwrite(fd, bytes, PlaceSize, 0) != static_cast<ssize_t>(PlaceSize) || ::fsync(fd) != 0
-        || ::rename(temporary.c_str(), name.c_str()) != 0) {
-        ::close(fd);
+    const ssize_t written = ::pwrite(fd, bytes, PlaceSize, 0);
+    const bool complete = written == static_cast<ssize_t>(PlaceSize) && ::fsync(fd) == 0;
+    int error = complete ? 0 : (written >= 0 && written < static_cast<ssize_t>(PlaceSize) ? ENOSPC : errno);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
-        return -1;
+        errno = error;
+        return false;
     }
-    return fd;
+    return true;
+}
+
+// The file whose place is kept: the document itself or, for a member, its archive.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const std::string& documentPath)
+{
+    std::string archive;
+    std::string member;
+    const std::string& path = splitArchivePath(documentPath, archive, member) ? archive : documentPath;
+    FileIdentity identity;
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        identity.known = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    return identity;
+}
+
+// A place file is a regular file of at most 8 bytes that is neither the document nor its
+// archive. Anything else found under its name is left alone: a folder, a pipe or a device, a
+// longer file (another document, never a place this program wrote), or the document itself
+// reached through a link.
+bool isPlaceFile(int fd, const FileIdentity& document)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(PlaceSize))
+        return false;
+    return !(document.known && info.st_dev == document.device && info.st_ino == document.inode);
 }
 
 }
@@ -101,10 +154,6 @@ int createPlaceFile(const std::string& name, const TextPos& position)
 std::string placeFileName(const std::string& documentPath)
 {
     if (documentPath.empty())
-        return std::string();
-    // A document that is itself named like a place file would be overwritten by its own place.
-    const size_t ownNameStart = documentPath.rfind('/') == std::string::npos ? 0 : documentPath.rfind('/') + 1;
-    if (endsWith(documentPath.substr(ownNameStart), PlaceExtension))
         return std::string();
 
     const size_t dot = documentPath.rfind('.');
@@ -120,8 +169,11 @@ std::string placeFileName(const std::string& documentPath)
         name = folderEnd == std::string::npos ? ownPart : name.substr(0, folderEnd) + "/" + ownPart;
     }
 
-    // Never write over the document, its archive or a folder on its path.
-    if (name == documentPath || documentPath.compare(0, name.size() + 1, name + "/") == 0)
+    // Never write over the document, its archive or a folder on its path. Memory cards use file
+    // systems that ignore letter case, where NOTES.TXT.tlb is the document NOTES.TXT.TLB itself,
+    // so names are compared without regard to case.
+    if (sameIgnoringCase(name, documentPath) || (documentPath.size() > name.size() && documentPath[name.size()] == '/'
+                                                    && sameIgnoringCase(name, documentPath.substr(0, name.size()))))
         return std::string();
     return name;
 }
@@ -134,12 +186,19 @@ ReadingPlace::~ReadingPlace()
 void ReadingPlace::open(const std::string& documentPath, TextPos& position)
 {
     close();
-    const std::string name = placeFileName(documentPath);
-    if (name.empty())
+    m_name = placeFileName(documentPath);
+    m_reported = false;
+    if (m_name.empty())
         return;
+    const FileIdentity document = identityOf(documentPath);
 
-    const int readFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe under the place file's name cannot hold the reader.
+    const int readFd = ::open(m_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (readFd >= 0) {
+        if (!isPlaceFile(readFd, document)) {
+            ::close(readFd);
+            return;
+        }
         // Bytes missing from a short file keep the value the position already has.
         unsigned char bytes[PlaceSize];
         encode(position, bytes);
@@ -156,9 +215,17 @@ void ReadingPlace::open(const std::string& documentPath, TextPos& position)
 
     // Opened without emptying: the previous place stays on the storage until the first store.
     // A document read for the first time gets its place file complete, never empty.
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (m_fd < 0 && errno == ENOENT)
-        m_fd = createPlaceFile(name, position);
+    m_fd = ::open(m_name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0 && errno == ENOENT && createPlaceFile(m_name, position))
+        m_fd = ::open(m_name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) {
+        reportStoreFailure(errno);
+        return;
+    }
+    if (!isPlaceFile(m_fd, document)) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 void ReadingPlace::store(const TextPos& pageTop)
@@ -167,13 +234,12 @@ void ReadingPlace::store(const TextPos& pageTop)
         return;
     unsigned char bytes[PlaceSize];
     encode(pageTop, bytes);
-    // The 8 bytes replace the old ones in place, and only then is anything beyond them cut
-    // away, so a power cut at any moment leaves the old place or the new one.
-    if (::pwrite(m_fd, bytes, PlaceSize, 0) == static_cast<ssize_t>(PlaceSize)) {
-        if (::ftruncate(m_fd, PlaceSize) != 0) {
-            // A file that cannot be cut still starts with the new place, which is all that is read.
-        }
-    }
+    // The 8 bytes replace the old ones in place; a place file is never longer, so nothing is left
+    // after them, and a power cut at any moment leaves the old place or the new one. A store that
+    // fails (a full or broken card) leaves the old bytes.
+    const ssize_t written = ::pwrite(m_fd, bytes, PlaceSize, 0);
+    if (written != static_cast<ssize_t>(PlaceSize))
+        reportStoreFailure(written < 0 ? errno : ENOSPC);
     sync();
 }
 
@@ -182,4 +248,14 @@ void ReadingPlace::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+// Storage that cannot take the place (read-only, full, damaged) is told once per reading, not
+// after every page.
+void ReadingPlace::reportStoreFailure(int error)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    std::fprintf(stderr, "Couldn't store the reading place in %s: %s\n", m_name.c_str(), std::strerror(error));
 }

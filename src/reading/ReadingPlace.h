@@ -10,9 +10,9 @@
 // The name is formed from the document's path: everything from its last "." is replaced by
 // ".tlb" (a path without any "." simply gets ".tlb" appended), and for a member of a ".zip"
 // archive the file lies in the archive's folder (the working folder for an archive named without
-// a folder). Returns an empty name when the document has no usable place file: its own name ends
-// in ".tlb", or the name formed would be the document itself, its archive or one of its folders,
-// so that storing the place would destroy something else.
+// a folder). Returns an empty name when the document has no usable place file: the name formed
+// would be the document itself (a document whose name ends in ".tlb"), its archive or one of its
+// folders, in any letter case, so that storing the place would destroy something else.
 std::string placeFileName(const std::string& documentPath);
 
 // The place file of one reading: read once when the reading starts, rewritten after every page.
@@ -27,15 +27,21 @@ public:
 
     // Reads the stored place of the document into position when there is one, then keeps the
     // place file open for the stores that follow. A place file shorter than 8 bytes replaces only
-    // the bytes it holds; a negative line or offset becomes 0. Nothing is reported when the file
-    // cannot be read or opened.
+    // the bytes it holds; a negative line or offset becomes 0. Whatever lies under the place
+    // file's name and is no place file (see isPlaceFile) is neither read nor written, silently.
+    // When the storage takes no place (read-only or full), one line on the error stream says so.
     void open(const std::string& documentPath, TextPos& position);
-    // Replaces the stored place by the page top and flushes the file system.
+    // Replaces the stored place by the page top and flushes the file system. A store that fails
+    // keeps the old place and is told once per reading on the error stream.
     void store(const TextPos& pageTop);
     void close();
 
     bool isOpen() const { return m_fd >= 0; }
 
 private:
+    void reportStoreFailure(int error);
+
     int m_fd = -1;
+    std::string m_name;
+    bool m_reported = false;
 };

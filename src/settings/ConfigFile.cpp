@@ -1,5 +1,6 @@
 #include "display/Display.h"
 #include "input/Input.h"
+#include "reading/RegularFile.h"
 #include "settings/ConfigFileIO.h"
 #include "settings/LanguageFile.h"
 #include "settings/TextFields.h"
@@ -11,6 +12,24 @@
 #include <vector>
 
 namespace {
+
+// The background picture, read only from a regular file: a pipe named like a picture would make
+// the load wait for ever. The picture library is told the name's extension, as when it opens the
+// file itself. Null when the file cannot be opened or is no picture.
+SDL_Surface* loadPicture(const std::string& path)
+{
+    FILE* file = openRegularStream(path);
+    if (!file)
+        return nullptr;
+    SDL_RWops* source = SDL_RWFromFP(file, 1);
+    if (!source) {
+        std::fclose(file);
+        return nullptr;
+    }
+    const size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    return IMG_LoadTyped_RW(source, 1, const_cast<char*>(extension.c_str()));
+}
 
 // How the value of a key is converted.
 enum class Kind { Text, Integer, Colour, Binding };
@@ -155,7 +174,7 @@ void Display::loadSettings()
         SDL_FreeSurface(background);
     background = nullptr;
     if (!Background.empty())
-        background = IMG_Load(Background.c_str());
+        background = loadPicture(Background);
 
     refreshResources();
 

@@ -1,7 +1,9 @@
 #include "settings/ConfigFileIO.h"
 
 #include "display/Display.h"
+#include "reading/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -106,16 +108,51 @@ bool existingFileIsWritable(const std::string& path, const struct stat& info)
     return true;
 }
 
-// Writes the file's new content straight into it, emptying it first: used only where no
-// temporary file can be made beside it.
+// Writes these bytes at the offset, going on after short writes and interruptions.
+bool writeAllAt(int fd, const char* bytes, size_t count, off_t offset)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the file's new content straight into it: used only where no temporary file can be made
+// beside it. The old content is not emptied first, as a full storage would then lose it: the
+// bytes that go beyond the old end are written first, and when the storage refuses them the file
+// is cut back to its old length, whole. Only then are the old bytes overwritten, which needs no
+// new room, and a file that became shorter is cut to its new length.
 bool writeInPlace(const std::string& path, const std::string& bytes)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         reportWriteFailure(WriteFailure::CouldNotOpen);
         return false;
     }
-    bool written = writeAll(fd, bytes);
+    struct stat info;
+    bool written = false;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const size_t oldSize = static_cast<size_t>(info.st_size);
+        const size_t kept = std::min(oldSize, bytes.size());
+        if (bytes.size() > oldSize
+            && !writeAllAt(fd, bytes.data() + oldSize, bytes.size() - oldSize, static_cast<off_t>(oldSize))) {
+            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0) {
+                // The old bytes are whole all the same; only bytes after them may remain.
+            }
+        } else {
+            written = writeAllAt(fd, bytes.data(), kept, 0)
+                && (bytes.size() >= oldSize || ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+        }
+    } else {
+        // A device or a pipe has no old content to keep: the bytes simply go to it.
+        written = writeAll(fd, bytes);
+    }
     bool closed = close(fd) == 0;
     if (!written || !closed) {
         reportWriteFailure(WriteFailure::BrokeWhileWriting);
@@ -139,7 +176,7 @@ void flushFolder(const std::string& folder)
 bool readTextLines(const std::string& path, std::vector<std::string>& lines)
 {
     lines.clear();
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = openRegularStream(path);
     if (!file)
         return false;
     std::string bytes;

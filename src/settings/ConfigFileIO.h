@@ -5,7 +5,7 @@
 
 // Reads every line of the file, in order, without their line feeds (a final line feed gives no
 // further empty line; carriage returns are kept). Returns false, with the list empty, when the
-// file cannot be opened or read.
+// file cannot be opened or read, or is not a regular file (a pipe or a device is never waited on).
 bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 
 // Reads every line of lumora.cfg, in order, without their line feeds (a final line feed gives no

@@ -30,10 +30,10 @@ static const ButtonPair DefaultFirstPairs[ActionCount] = {
 void Display::resetSettings()
 {
     MainFont = "Vera.ttf";
-    MainFontSize = 10;
+    MainFontSize = DefaultMainFontSize;
     MainFontBold = 0;
     MenuFont = "arial.ttf";
-    MenuFontSize = 12;
+    MenuFontSize = DefaultMenuFontSize;
     MenuFontBold = 0;
     MainFG = { 255, 255, 255 };
     MainBG = { 0, 0, 0 };

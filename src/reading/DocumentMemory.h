@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Whether a document can be loaded in the memory the machine has free now. Linux promises memory
+// it does not have and ends the process only when the memory is used, so a document too large
+// for memory must be refused before it is read, not when an allocation fails.
+
+// Before reading: the buffer the bytes are read into and the lines made from it hold the
+// document's bytes twice. False, with one line on the error stream, when that is more than the
+// memory available now.
+bool documentFitsInMemory(const std::string& path, uint64_t size);
+
+// After reading, before the lines are made: the lines hold the bytes once more, and each line
+// costs its own bookkeeping, which for a text of many short lines weighs more than its bytes.
+// False, with one line on the error stream, when that is more than the memory still available.
+bool linesFitInMemory(const std::string& path, std::string_view text);
