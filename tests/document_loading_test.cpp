@@ -4,14 +4,19 @@
 #include "TestSupport.h"
 
 #include "reading/DocumentLoading.h"
+#include "reading/DocumentMemory.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <string_view>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -160,6 +165,92 @@ TEST_F(DocumentLoadingTest, DamagedOrOversizedDocumentsGiveNoLines)
     // The intact archive still reads, so the failures above come from the damage.
     writeZip(workspace.path() + "/good.zip", { { "a.txt", text } });
     EXPECT_EQ(loadLines("good.zip/a.txt").size(), 400u);
+}
+
+// The memory the kernel can hand out now, as /proc/meminfo tells it.
+uint64_t memoryAvailableNow()
+{
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    uint64_t kilobytes = 0;
+    std::string unit;
+    while (info >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+    return 0;
+}
+
+// The most memory this process has held so far ("VmHWM" in /proc/self/status), in bytes.
+uint64_t peakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A document between half and all of the memory available was read into a buffer that Linux
+// promised without having it, and loading it got the process killed. Now a document whose
+// loading needs more than the memory available is refused before anything is read: one line on
+// the error stream, and no lines, as for a document that cannot be read.
+TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeReading)
+{
+    const uint64_t available = memoryAvailableNow();
+    if (available == 0)
+        GTEST_SKIP() << "the kernel does not tell the memory available (no MemAvailable in /proc/meminfo)";
+    // Three fifths of the memory available: the buffer alone would fit, the buffer and the lines
+    // would not. The file is sparse and costs no storage.
+    const std::string sparse = workspace.path() + "/big.txt";
+    { std::ofstream create(sparse); }
+    ASSERT_EQ(truncate(sparse.c_str(), static_cast<off_t>(available / 5 * 3)), 0);
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // Should the refusal ever break, the buffer is refused by the process's address-space limit
+    // instead of being filled at the expense of the whole machine.
+    struct rlimit old;
+    getrlimit(RLIMIT_AS, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(8) << 30;
+    setrlimit(RLIMIT_AS, &limited);
+#endif
+    const uint64_t peakBefore = peakMemory();
+    StderrCapture errors;
+    const Lines lines = loadLines("big.txt");
+    const std::string told = errors.text();
+#if !defined(__SANITIZE_ADDRESS__)
+    setrlimit(RLIMIT_AS, &old);
+#endif
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(told.find("Not loading big.txt: it needs about "), 0u) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_LT(peakMemory() - peakBefore, uint64_t(64) << 20) << "the document was read before it was refused";
+
+    // A text of many short lines: its bytes fit twice over, but each line's own bookkeeping does
+    // not. The same bytes in long lines fit. The texts are one file mapped many times over, so
+    // that they cost no memory.
+    const size_t piece = 1 << 20;
+    const size_t pieces = static_cast<size_t>(available / 40 / piece) + 1;
+    for (bool shortLines : { true, false }) {
+        SCOPED_TRACE(shortLines ? "short lines" : "long lines");
+        std::string pattern(piece, 'a');
+        for (size_t i = 1; i < piece; i += shortLines ? 2 : 4096)
+            pattern[i] = '\n';
+        workspace.write("piece.txt", pattern);
+        const int fd = open("piece.txt", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char* view = static_cast<char*>(mmap(nullptr, piece * pieces, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        ASSERT_NE(view, MAP_FAILED);
+        for (size_t i = 0; i < pieces; ++i)
+            ASSERT_NE(mmap(view + i * piece, piece, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
+        close(fd);
+        StderrCapture lineErrors;
+        const bool fits = linesFitInMemory("lines.txt", std::string_view(view, piece * pieces));
+        munmap(view, piece * pieces);
+        EXPECT_EQ(fits, !shortLines);
+        EXPECT_EQ(lineErrors.text().find("Not loading lines.txt: it needs about "), shortLines ? 0u : std::string::npos);
+    }
 }
 
 TEST_F(DocumentLoadingTest, FileExistsLooksAtTheArchiveForMemberPaths)

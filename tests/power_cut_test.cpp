@@ -9,6 +9,8 @@
 // about to show. The page tops are learnt by a rehearsal: the same buttons are first pressed on a
 // copy of the document in a folder of its own (whose place file is a copy of the real one), and
 // every position the rehearsal passes through is logged; then the real document is read.
+//
+// CI runs a short series (400 kills or 40 seconds); LUMORA_POWER_CUT_KILLS=1000 runs that many.
 
 #include "TestSupport.h"
 
@@ -20,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -38,7 +42,10 @@ namespace {
 constexpr const char* LogName = "power-cut.log";
 
 // Log records: a kind, the length of the text, the text. A record cut short by a kill is ignored.
-enum RecordKind : char { ConfigVersion = 'C', PlaceTop = 'P', Ready = 'R' };
+enum RecordKind : char { ConfigVersion = 'C', PlaceTop = 'P', Ready = 'R', Activity = 'A' };
+
+// What the child was doing when it was killed: the last activity it announced.
+enum class Doing { Starting, Choosing, Paging, Rewriting };
 
 void appendRecord(int fd, RecordKind kind, const std::string& text)
 {
@@ -54,12 +61,15 @@ struct LogContents {
     std::set<std::string> configs;
     std::map<std::string, std::set<std::string>> tops; // place file name -> its 8 bytes
     bool ready = false;
+    Doing doing = Doing::Starting;
     size_t completeBytes = 0; // where the last complete record ends
 };
 
-LogContents readLog(const std::string& bytes)
+// Reads the records that follow the complete ones already read into the log: bytes starts where
+// they end. The log file is only ever appended to, so a long run reads each record once.
+void readLog(const std::string& bytes, LogContents& log)
 {
-    LogContents log;
+    const size_t base = log.completeBytes;
     size_t at = 0;
     while (at + 5 <= bytes.size()) {
         const char kind = bytes[at];
@@ -69,15 +79,48 @@ LogContents readLog(const std::string& bytes)
             break;
         const std::string text = bytes.substr(at + 5, length);
         at += 5 + length;
-        log.completeBytes = at;
+        log.completeBytes = base + at;
         if (kind == ConfigVersion)
             log.configs.insert(text);
         else if (kind == PlaceTop && text.size() > 8)
             log.tops[text.substr(8)].insert(text.substr(0, 8));
         else if (kind == Ready)
             log.ready = true;
+        else if (kind == Activity && text.size() == 1)
+            log.doing = static_cast<Doing>(text[0]);
     }
-    return log;
+}
+
+// Reads the file from the offset to its end.
+std::string readFrom(const std::string& path, size_t offset)
+{
+    std::string bytes;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset + bytes.size()))) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
+
+// The run's length: CI's short run by default; LUMORA_POWER_CUT_KILLS asks for that many kills,
+// however long they take.
+struct RunLength {
+    int kills = 400;
+    std::chrono::seconds limit { 40 };
+};
+
+RunLength runLength()
+{
+    RunLength length;
+    if (const char* asked = getenv("LUMORA_POWER_CUT_KILLS")) {
+        length.kills = std::max(1, atoi(asked));
+        length.limit = std::chrono::hours(24);
+    }
+    return length;
 }
 
 std::string readWholeFile(const std::string& path, bool& exists)
@@ -140,14 +183,25 @@ public:
         appendRecord(m_log, Ready, "");
         for (;;) {
             switch (m_random() % 3) {
-            case 0: chooseDocument(); break;
-            case 1: readAndPage(); break;
-            default: rewriteWithEditor(); break;
+            case 0:
+                announce(Doing::Choosing);
+                chooseDocument();
+                break;
+            case 1:
+                announce(Doing::Paging);
+                readAndPage();
+                break;
+            default:
+                announce(Doing::Rewriting);
+                rewriteWithEditor();
+                break;
             }
         }
     }
 
 private:
+    void announce(Doing doing) { appendRecord(m_log, Activity, std::string(1, static_cast<char>(doing))); }
+
     // The browser on DocBase ("docs": ".", "..", "tales.zip", "story.txt"; the highlight starts
     // on ".."), then the choice is stored as CurrentFile.
     void chooseDocument()
@@ -289,11 +343,14 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
 
     std::mt19937 random(20261217);
     std::uniform_int_distribution<int> delayUs(0, 250000);
+    const RunLength length = runLength();
     const auto started = std::chrono::steady_clock::now();
     int kills = 0;
     int placesSeen = 0;
     std::set<std::string> configsSeen;
-    while (kills < 400 && std::chrono::steady_clock::now() - started < std::chrono::seconds(40)) {
+    std::map<Doing, int> killsWhile;
+    LogContents log;
+    while (kills < length.kills && std::chrono::steady_clock::now() - started < length.limit) {
         const unsigned seed = static_cast<unsigned>(random());
         fflush(stdout);
         fflush(stderr);
@@ -315,13 +372,16 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
         ++kills;
 
         bool exists;
-        const std::string logBytes = readWholeFile(LogName, exists);
-        const LogContents log = readLog(logBytes);
+        const std::string newBytes = readFrom(LogName, log.completeBytes);
+        const size_t logEnd = log.completeBytes + newBytes.size();
+        log.doing = Doing::Starting;
+        readLog(newBytes, log);
         // A kill may cut the child's last record short (a write that spans pages can stop
         // between them); it is dropped, so that the next child's records follow whole ones.
-        if (log.completeBytes < logBytes.size()) {
+        if (log.completeBytes < logEnd) {
             ASSERT_EQ(truncate(LogName, static_cast<off_t>(log.completeBytes)), 0);
         }
+        ++killsWhile[log.doing];
         const std::string now = readWholeFile(ConfigFileName, exists);
         ASSERT_TRUE(exists) << "lumora.cfg is gone after kill " << kills;
         ASSERT_EQ(log.configs.count(now), 1u)
@@ -345,9 +405,15 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
     // were found.
     EXPECT_GT(configsSeen.size(), 3u);
     EXPECT_GT(placesSeen, 0);
+    for (Doing doing : { Doing::Choosing, Doing::Paging, Doing::Rewriting })
+        EXPECT_GT(killsWhile[doing], 0) << "no kill fell while doing " << static_cast<int>(doing);
     RecordProperty("kills", kills);
-    std::printf("%d kills, %zu versions of lumora.cfg seen, %d place files checked\n", kills, configsSeen.size(),
-        placesSeen);
+    std::printf("%d kills (%d while choosing, %d while paging, %d while rewriting lumora.cfg, %d while starting), "
+                "%zu versions of lumora.cfg seen, %d place files checked, %lld s\n",
+        kills, killsWhile[Doing::Choosing], killsWhile[Doing::Paging], killsWhile[Doing::Rewriting],
+        killsWhile[Doing::Starting], configsSeen.size(), placesSeen,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()));
 }
 
 }

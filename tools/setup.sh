@@ -19,6 +19,8 @@ PACKAGES=(
     mplayer
     # Fuzzing and memory checking.
     clang libclang-rt-dev valgrind
+    # Real FAT memory cards for the tests: images made by mkfs.vfat, mounted through FUSE.
+    dosfstools fusefat
     # Builds the sample archive.
     python3
 )

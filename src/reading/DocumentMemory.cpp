@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -82,8 +81,7 @@ bool linesFitInMemory(const std::string& path, std::string_view text)
     // A run of line feeds ends one line, so counting them all counts at least as many lines as
     // the text gives.
     uint64_t lines = 1;
-    for (const char* at = text.data(), *end = text.data() + text.size();
-         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at)
-        ++lines;
+    for (const char byte : text)
+        lines += byte == '\n' ? 1 : 0;
     return fits(path, sum(text.size(), product(lines, LineBookkeeping)), available);
 }

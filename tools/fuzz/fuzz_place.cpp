@@ -1,8 +1,9 @@
 // The place file: the name formed from a fuzzed document path, and a fuzzed place file read when
 // a document opens, followed by the first page drawn from the place it gives.
 //
-// Checked: the name is never the document itself, its archive or a folder on its path; the
-// position read is never before the start of the document, and the page can be drawn from it.
+// Checked: the name is never the document itself, its archive or a folder on its path, in any
+// letter case; the position read is never before the start of the document, and the page can be
+// drawn from it.
 
 #include "FuzzSupport.h"
 
@@ -17,12 +18,22 @@ using namespace fuzz_support;
 
 namespace {
 
+// Memory cards ignore letter case, so the names are compared lower-cased.
+std::string lowerCased(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 void checkName(const std::string& documentPath)
 {
-    const std::string name = placeFileName(documentPath);
+    const std::string name = lowerCased(placeFileName(documentPath));
+    const std::string document = lowerCased(documentPath);
     if (name.empty())
         return;
-    if (name == documentPath || documentPath.compare(0, name.size() + 1, name + "/") == 0)
+    if (name == document || document.compare(0, name.size() + 1, name + "/") == 0)
         abort();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tlb") != 0)
         abort();
