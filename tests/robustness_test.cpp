@@ -457,7 +457,7 @@ TEST_F(RobustnessTest, ANewPlaceFileIsNeverEmpty)
 // ---------------------------------------------------------------------------------------------
 // Pipes, devices and storage that fails.
 
-// Opens the watched pipes for writing whenever three seconds pass without the test going on, so
+// Opens the watched pipes for writing whenever a second passes without the test going on, so
 // that code waiting on one of them for a writer goes on (and the test fails) instead of hanging.
 // Which pipes released a waiting reader is remembered.
 class PipeWatchdog {
@@ -486,7 +486,7 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::seconds(3), [this] { return m_stop; })) {
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
             for (const std::string& pipe : m_pipes) {
                 // Opening for writing without waiting succeeds only while somebody reads.
                 const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
