@@ -649,8 +649,9 @@ TEST_F(RobustnessTest, FullAndReadOnlyStorageKeepsTheOldFilesAndSaysSo)
                 EXPECT_EQ(told.find("Couldn't store the reading place in "), 0u) << told;
             }
         }
-        if (c.readOnly)
+        if (c.readOnly) {
             EXPECT_EQ(readFile("book.tlb"), place);
+        }
         EXPECT_FALSE(workspace.exists("card/tale.tlb"));
         EXPECT_FALSE(workspace.exists("card/tale.tlb.new"));
         ASSERT_EQ(chdir(workspace.path().c_str()), 0);

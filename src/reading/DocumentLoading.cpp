@@ -80,7 +80,7 @@ bool readPlainFile(const std::string& path, RawText& text)
             if (buffer) {
                 text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
                 text.bytes = std::move(buffer);
-                ok = linesFitInMemory(path, text.view());
+                ok = true;
             }
         }
     }
@@ -134,7 +134,7 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
             if (got >= 0) {
                 text.size = static_cast<size_t>(got);
                 text.bytes = std::move(buffer);
-                ok = linesFitInMemory(archivePath + "/" + member, text.view());
+                ok = true;
             }
         }
     }
@@ -241,6 +241,9 @@ void loadDocument()
             : readPlainFile(display.CurrentFile, text);
         if (read) {
             decodeText(text, convertExtended);
+            read = linesFitInMemory(display.CurrentFile, text.view());
+        }
+        if (read) {
             std::vector<std::string> lines;
             if (joinLines) {
                 splitAndJoinLines(convertExtended, text.view(), lines, "\n", [&] {
