@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,8 +27,15 @@ void loadSettings(testing_support::TempWorkspace& workspace, const std::string& 
     workspace.loadConfig(out.str());
 }
 
+bool useThreadCpuClock = false;
+
 double nowMs()
 {
+    if (useThreadCpuClock) {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }

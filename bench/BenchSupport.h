@@ -16,7 +16,9 @@ namespace bench {
 void loadSettings(testing_support::TempWorkspace& workspace, const std::string& fontPath, int fontSize, int rotate,
     int justify);
 
-// Milliseconds from a monotonic clock.
+// Milliseconds from a monotonic clock, or, when useThreadCpuClock is set, the processor time
+// this thread has used (on a busy machine the work itself, without the waits for a core).
+extern bool useThreadCpuClock;
 double nowMs();
 
 // Median and 99th percentile (nearest rank) of a set of timings.

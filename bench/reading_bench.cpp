@@ -4,7 +4,7 @@
 //
 //   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
-//                 [--operations N] [--pause MS] [--no-load]
+//                 [--operations N] [--pause MS] [--no-load] [--cpu-clock]
 //
 // Without --doc it generates a 10 MB e-text and a 2 MB single-paragraph e-text (in DIR, or in a
 // temporary folder) and measures both. --operations keeps only the first N steps of the script
@@ -13,7 +13,9 @@
 // drawPageForward or drawPageBackward, present. Between two presses the view makes row breaks
 // ahead while it waits, as the reading view does while no button asks for anything, for at most
 // --pause milliseconds (default 300, the shipped KeyRepeat: a held button presses no faster);
-// --pause 0 turns the pages back to back with no time to work ahead.
+// --pause 0 turns the pages back to back with no time to work ahead. --cpu-clock times everything
+// by the processor time of the benchmark's thread instead of the wall clock, for a busy machine
+// where the wall clock also counts the waits for a free core.
 
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
@@ -114,6 +116,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.operations = static_cast<size_t>(std::max(1, std::atoi(argv[++i])));
         else if (name == "--pause" && hasValue)
             options.pauseMs = std::max(0.0, std::atof(argv[++i]));
+        else if (name == "--cpu-clock")
+            useThreadCpuClock = true;
         else if (name == "--no-load")
             options.measureLoad = false;
         else {

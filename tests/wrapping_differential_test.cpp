@@ -73,15 +73,25 @@ struct WrapMeasures {
     // defined.
     static int letterWidth(const char* letter)
     {
-        int width = display.textWidth(letter, display.mainFont);
+        int width = engineWidth(letter);
         return width > 0 ? width : 1;
+    }
+
+    // The reference measures with the font engine itself, never with the remembered glyph
+    // metrics of the reader.
+    static int engineWidth(const std::string& text)
+    {
+        int width = 0;
+        if (text.empty() || TTF_SizeUTF8(display.mainFont, text.c_str(), &width, nullptr) < 0)
+            return 0;
+        return width;
     }
 };
 
 // The font engine reads up to three bytes past the end of a text that ends inside a multi-byte
 // sequence: the reference measures with zero bytes there, as the reader does, so that such a
 // measure does not depend on whatever memory follows the text.
-int widthOf(const std::string& text) { return display.textWidth(text + std::string(4, '\0'), display.mainFont); }
+int widthOf(const std::string& text) { return text.empty() ? 0 : WrapMeasures::engineWidth(text + std::string(4, '\0')); }
 
 bool fits(const std::string& rest, size_t bytes, const WrapMeasures& measures)
 {

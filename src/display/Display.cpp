@@ -128,6 +128,8 @@ void Display::refreshResources()
         SDL_FreeSurface(canvas);
     canvas = SDL_CreateRGBSurface(SDL_SWSURFACE, logicalWidth, logicalHeight, 32, 0, 0, 0, 0);
 
+    // Fonts are closed and opened again: what was measured with them is forgotten.
+    m_textMeasures.forget();
     if (mainFont)
         TTF_CloseFont(mainFont);
     mainFont = openFontWithFallback(MainFont, MainFontSize, DefaultMainFontSize, MainFontBold, "reading");

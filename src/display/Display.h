@@ -1,12 +1,15 @@
 #pragma once
 
 #include "display/Colour.h"
+#include "display/TextMeasures.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class Input;
 
@@ -31,7 +34,11 @@ public:
     void clear();
     void fillRect(int x, int y, int w, int h, const Colour& colour);
     void fillRoundRect(int x, int y, int w, int h, int radius, const Colour& colour);
-    int textWidth(const std::string& text, TTF_Font* font);
+    int textWidth(std::string_view text, TTF_Font* font);
+    // Every space (0x20) of the text, in order, with the width of the text before it, as
+    // textWidth gives it for that part of the text; measured together where the font allows it.
+    using SpaceWidth = TextMeasures::SpaceWidth;
+    void spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font);
     void drawText(int x, int y, const std::string& text, TTF_Font* font);
     void drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font);
     void present();
@@ -88,10 +95,12 @@ public:
     uint32_t layoutGeneration = 0;
 
 private:
-    const char* fontEngineText(const std::string& text);
+    const char* fontEngineText(std::string_view text);
     TTF_Font* openFontWithFallback(const std::string& file, int size, int defaultSize, int bold, const char* role);
 
     std::string m_fontEngineText;
+    // The widths of texts in the open fonts, from glyph metrics remembered per font.
+    TextMeasures m_textMeasures;
 };
 
 // The configuration file, relative to the working folder.

@@ -117,21 +117,35 @@ void Display::fillRoundRect(int x, int y, int w, int h, int radius, const Colour
 // reading past the text's end. A text cut inside a character (a long word broken mid-character)
 // therefore gets zero bytes after it, so that measuring and drawing it never read outside the
 // text or depend on whatever memory follows it.
-const char* Display::fontEngineText(const std::string& text)
+const char* Display::fontEngineText(std::string_view text)
 {
     m_fontEngineText.assign(text);
     m_fontEngineText.append(4, '\0');
     return m_fontEngineText.c_str();
 }
 
-int Display::textWidth(const std::string& text, TTF_Font* font)
+// The width comes from the remembered glyph metrics, which give exactly what the font engine's
+// text-size function gives; the font engine is asked itself only for what they do not cover.
+int Display::textWidth(std::string_view text, TTF_Font* font)
 {
     if (!font || text.empty())
         return 0;
     int w = 0;
+    if (m_textMeasures.width(font, text, w))
+        return w;
     if (TTF_SizeUTF8(font, fontEngineText(text), &w, nullptr) < 0)
         return 0;
     return w;
+}
+
+void Display::spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font)
+{
+    if (font && m_textMeasures.spaceWidths(font, text, spaces))
+        return;
+    spaces.clear();
+    for (size_t at = 0; at < text.size(); ++at)
+        if (text[at] == ' ')
+            spaces.push_back(SpaceWidth { at, textWidth(text.substr(0, at), font) });
 }
 
 static SDL_Surface* renderText(const char* text, TTF_Font* font, const Colour& colour)

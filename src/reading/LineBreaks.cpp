@@ -16,12 +16,10 @@ int letterWidth(const char* letter)
     return width > 0 ? width : 1;
 }
 
-// The width of text[start, start + length) in the reading font, measured by the font engine.
+// The width of text[start, start + length) in the reading font.
 int widthOf(std::string_view text, size_t start, size_t length)
 {
-    static std::string scratch;
-    scratch.assign(text.data() + start, length);
-    return display.textWidth(scratch, display.mainFont);
+    return display.textWidth(text.substr(start, length), display.mainFont);
 }
 
 // The last space at or before position last, searched back to first; npos when there is none.
@@ -41,34 +39,45 @@ public:
 
     // The last space that leaves a piece which fits, searched backward from guess; without a
     // space, minChars bytes (the break may fall inside a character).
+    //
+    // Every space at or before the first one tried is tried in turn, from the last back, until
+    // one fits; their widths are measured together, in one walk over the text.
     size_t find() const
     {
-        size_t limit = m_size;
-        for (;;) {
-            size_t space = std::string_view::npos;
-            if (m_measures.guess < limit)
-                space = lastSpace(m_text, m_begin, m_begin + m_measures.guess);
-            else if (limit > 0)
-                space = lastSpace(m_text, m_begin, m_begin + limit - 1);
-            if (space == std::string_view::npos) {
-                // Without a space the piece is minChars bytes, but never empty: a reading font
-                // whose "W" is wider than the screen still shows text.
-                size_t pos = m_measures.minChars > 0 ? m_measures.minChars : length(0);
-                if (pos > m_size)
-                    pos = m_size;
-                if (fits(pos))
-                    return pos;
-                // Searching again would find this same position for ever.
-                return fallback(pos);
-            }
-            space -= m_begin;
-            if (fits(space))
-                return space;
-            limit = space;
+        size_t space = std::string_view::npos;
+        if (m_measures.guess < m_size)
+            space = lastSpace(m_text, m_begin, m_begin + m_measures.guess);
+        else if (m_size > 0)
+            space = lastSpace(m_text, m_begin, m_begin + m_size - 1);
+        if (space != std::string_view::npos) {
+            size_t found = lastFittingSpace(space - m_begin);
+            if (found != std::string_view::npos)
+                return found;
         }
+        // Without a space the piece is minChars bytes, but never empty: a reading font whose "W"
+        // is wider than the screen still shows text.
+        size_t pos = m_measures.minChars > 0 ? m_measures.minChars : length(0);
+        if (pos > m_size)
+            pos = m_size;
+        if (fits(pos))
+            return pos;
+        // Searching again would find this same position for ever.
+        return fallback(pos);
     }
 
 private:
+    // The last of the spaces at or before last (a space, as a length from begin) that leaves a
+    // piece which fits; npos when none does.
+    size_t lastFittingSpace(size_t last) const
+    {
+        static std::vector<Display::SpaceWidth> spaces;
+        display.spaceWidths(m_text.substr(m_begin, last + 1), spaces, display.mainFont);
+        for (size_t k = spaces.size(); k-- > 0;)
+            if (spaces[k].width <= m_measures.textWidth)
+                return spaces[k].position;
+        return std::string_view::npos;
+    }
+
     bool fits(size_t bytes) const { return widthOf(m_text, m_begin, bytes) <= m_measures.textWidth; }
     size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
 
@@ -114,9 +123,24 @@ WrapMeasures WrapMeasures::current()
 unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most)
 {
     unsigned count = 0;
-    for (size_t i = begin; i < end; i += sequenceLength(text, i, end))
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = begin; i < end;) {
+        // Eight bytes below 0x80 are eight characters, taken at once while the count stays at or
+        // below most.
+        if (count + 8 <= most && end - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                count += 8;
+                i += 8;
+                continue;
+            }
+        }
         if (++count > most)
             break;
+        // A byte below 0x80 is a character of its own; the rest are counted by their lead bytes.
+        i += bytes[i] < 0x80 ? 1 : sequenceLength(text, i, end);
+    }
     return count;
 }
 

@@ -1,0 +1,356 @@
+#include "display/TextMeasures.h"
+
+#include <algorithm>
+#include <cstring>
+
+// What the font engine does when it measures a UTF-8 text, and what is repeated here:
+//
+// 1. The text, up to its first zero byte, is turned into 16-bit characters. A lead byte from 0xF0
+//    takes the low bits of the three bytes after it, 0xE0..0xEF the two after it, 0xC0..0xDF the
+//    one after it, each shifted as for a well-formed sequence and cut to 16 bits; any other byte
+//    is a character of its own. The bytes after a lead byte are taken whatever they are, also
+//    past the end of the text (the zero bytes that follow it).
+// 2. A character 0 ends the text. 0xFEFF and 0xFFFE are byte-order marks: they are not measured,
+//    and after 0xFFFE the characters that follow have their two bytes swapped (0xFEFF undoes it).
+// 3. For every character the glyph's metrics are taken: its left edge minx, its right edge maxx
+//    and its advance, the last two each widened by the bold overhang when the font is made bold.
+//    Between two glyphs that both have a glyph index the kerning of the pair, in whole pixels,
+//    moves the pen when kerning is on. The text reaches from the least of pen + minx (and 0) to
+//    the greatest of pen + the farther of advance and maxx (and 0); the pen then moves by the
+//    advance. The width is the difference.
+//
+// The glyph metrics and the kerning come from the font engine itself, once per character and
+// pair; only the conversion and the sums are made here.
+
+namespace {
+
+// How many fonts are remembered at once; more means fonts came and went, and all are forgotten.
+constexpr size_t MostFonts = 4;
+
+constexpr uint32_t SquareSide = 256;
+constexpr int16_t NotAsked = INT16_MIN;
+
+constexpr uint16_t ByteOrderMark = 0xFEFF;
+constexpr uint16_t SwappedByteOrderMark = 0xFFFE;
+
+}
+
+struct TextMeasures::FontTable {
+    TTF_Font* font = nullptr;
+    int style = 0;
+    bool kerning = false;
+    std::array<std::unique_ptr<GlyphPage>, 256> pages;
+    // The glyphs of the first 128 characters once more, at hand without a page.
+    std::array<Glyph, 128> ascii;
+    std::array<bool, 128> asciiKnown {};
+
+    // The kerning of glyph pairs asked for so far: pairs of the first 256 glyphs (which hold the
+    // usual letters of most fonts) straight in a square table, the others in an open-addressed
+    // table keyed by both indices (never zero, as only pairs of glyphs that have an index are
+    // kerned).
+    std::vector<int16_t> kernSquare;
+    std::vector<uint64_t> kernKeys;
+    std::vector<int32_t> kernValues;
+    size_t kernCount = 0;
+
+    void reset(int newStyle, bool newKerning)
+    {
+        style = newStyle;
+        kerning = newKerning;
+        for (auto& page : pages)
+            page.reset();
+        asciiKnown.fill(false);
+        kernSquare.clear();
+        if (kerning)
+            kernSquare.assign(SquareSide * SquareSide, NotAsked);
+        kernKeys.assign(1024, 0);
+        kernValues.assign(1024, 0);
+        kernCount = 0;
+    }
+
+    // The glyph of a character, its metrics taken from the font engine on first use; null when
+    // the font engine cannot give them.
+    const Glyph* glyph(uint16_t character)
+    {
+        if (character < 128 && asciiKnown[character])
+            return &ascii[character];
+        GlyphPage* page = pages[character >> 8].get();
+        const unsigned slot = character & 0xFFu;
+        if (page && page->states[slot] == GlyphState::Known)
+            return &page->glyphs[slot];
+        return load(character);
+    }
+
+    const Glyph* load(uint16_t character)
+    {
+        std::unique_ptr<GlyphPage>& page = pages[character >> 8];
+        if (!page)
+            page = std::make_unique<GlyphPage>();
+        const unsigned slot = character & 0xFFu;
+        if (page->states[slot] == GlyphState::Failed)
+            return nullptr;
+        int minx = 0;
+        int maxx = 0;
+        int miny = 0;
+        int maxy = 0;
+        int advance = 0;
+        if (TTF_GlyphMetrics(font, character, &minx, &maxx, &miny, &maxy, &advance) != 0) {
+            page->states[slot] = GlyphState::Failed;
+            return nullptr;
+        }
+        Glyph& glyph = page->glyphs[slot];
+        glyph.minx = minx;
+        glyph.right = advance > maxx ? advance : maxx;
+        glyph.advance = advance;
+        glyph.index = static_cast<uint32_t>(TTF_GlyphIsProvided(font, character));
+        page->states[slot] = GlyphState::Known;
+        if (character < 128) {
+            ascii[character] = glyph;
+            asciiKnown[character] = true;
+        }
+        return &glyph;
+    }
+
+    static size_t slotOf(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
+
+    int32_t kern(uint32_t left, uint32_t right)
+    {
+        if ((left | right) < SquareSide) {
+            const int16_t known = kernSquare[left * SquareSide + right];
+            if (known != NotAsked)
+                return known;
+        }
+        return askKern(left, right);
+    }
+
+    // The kerning of a pair not asked for before (or of glyphs beyond the square), from the font
+    // engine, remembered.
+    __attribute__((noinline)) int32_t askKern(uint32_t left, uint32_t right)
+    {
+        if ((left | right) < SquareSide) {
+            const int32_t value = TTF_GetFontKerningSize(font, static_cast<int>(left), static_cast<int>(right));
+            if (value > NotAsked && value <= INT16_MAX) {
+                kernSquare[left * SquareSide + right] = static_cast<int16_t>(value);
+                return value;
+            }
+        }
+        const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
+        size_t mask = kernKeys.size() - 1;
+        for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+            if (kernKeys[i] == key)
+                return kernValues[i];
+            if (kernKeys[i] == 0)
+                break;
+        }
+        const int32_t value = TTF_GetFontKerningSize(font, static_cast<int>(left), static_cast<int>(right));
+        if (2 * (kernCount + 1) > kernKeys.size())
+            grow();
+        mask = kernKeys.size() - 1;
+        size_t i = slotOf(key, mask);
+        while (kernKeys[i] != 0)
+            i = (i + 1) & mask;
+        kernKeys[i] = key;
+        kernValues[i] = value;
+        ++kernCount;
+        return value;
+    }
+
+    void grow()
+    {
+        std::vector<uint64_t> keys(kernKeys.size() * 2, 0);
+        std::vector<int32_t> values(kernKeys.size() * 2, 0);
+        const size_t mask = keys.size() - 1;
+        for (size_t j = 0; j < kernKeys.size(); ++j) {
+            if (kernKeys[j] == 0)
+                continue;
+            size_t i = slotOf(kernKeys[j], mask);
+            while (keys[i] != 0)
+                i = (i + 1) & mask;
+            keys[i] = kernKeys[j];
+            values[i] = kernValues[j];
+        }
+        kernKeys.swap(keys);
+        kernValues.swap(values);
+    }
+};
+
+TextMeasures::TextMeasures() = default;
+TextMeasures::~TextMeasures() = default;
+
+void TextMeasures::forget() { m_fonts.clear(); }
+
+// The remembered metrics of the font, made anew when its style or kerning changed; null when the
+// font is set up in a way whose measuring is not repeated here (italic, underline, strike-through
+// or outline: left to the font engine).
+TextMeasures::FontTable* TextMeasures::table(TTF_Font* font)
+{
+    const int style = TTF_GetFontStyle(font);
+    if ((style != TTF_STYLE_NORMAL && style != TTF_STYLE_BOLD) || TTF_GetFontOutline(font) != 0)
+        return nullptr;
+    const bool kerning = TTF_GetFontKerning(font) != 0;
+    for (const auto& known : m_fonts) {
+        if (known->font != font)
+            continue;
+        if (known->style != style || known->kerning != kerning)
+            known->reset(style, kerning);
+        return known.get();
+    }
+    if (m_fonts.size() >= MostFonts)
+        m_fonts.clear();
+    auto added = std::make_unique<FontTable>();
+    added->font = font;
+    added->reset(style, kerning);
+    m_fonts.push_back(std::move(added));
+    return m_fonts.back().get();
+}
+
+// Walks the text as the font engine measures it. Before each character it tells the visitor
+// where the character starts and how wide everything before it is (visitor.character), and it
+// tells which bytes a character took after its first (visitor.inside). Returns false when a
+// glyph's metrics cannot be had; the width of the text is then unknown. Otherwise the result is
+// the width and the return value tells where the font engine stopped reading characters: the end
+// of the text, or earlier at a zero byte or a character 0.
+template <typename Visitor>
+bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, Visitor& visitor)
+{
+    // The font engine converts the text up to its first zero byte, but a sequence that starts
+    // before it takes its bytes from wherever they are: the text's own bytes, then zeros. So the
+    // walk ends after a character whose bytes hold a zero byte.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    auto byteAt = [&](size_t i) -> unsigned { return i < size ? bytes[i] : 0u; };
+
+    const bool kerning = fontTable.kerning;
+    int x = 0;
+    int minx = 0;
+    int maxx = 0;
+    uint32_t previous = 0;
+    bool swapped = false;
+    size_t i = 0;
+    while (i < size) {
+        visitor.character(i, maxx - minx);
+        const unsigned lead = bytes[i];
+        // The usual case, a letter below 0x80 whose glyph is known.
+        if (lead - 1u < 0x7Fu && !swapped && fontTable.asciiKnown[lead]) {
+            const Glyph& glyph = fontTable.ascii[lead];
+            if (kerning && previous != 0 && glyph.index != 0)
+                x += fontTable.kern(previous, glyph.index);
+            minx = std::min(minx, x + glyph.minx);
+            maxx = std::max(maxx, x + glyph.right);
+            x += glyph.advance;
+            previous = glyph.index;
+            ++i;
+            continue;
+        }
+        if (lead == 0)
+            break;
+        uint16_t character;
+        size_t length = 1;
+        if (lead < 0xC0) {
+            character = static_cast<uint16_t>(lead);
+        } else if (lead < 0xE0) {
+            character = static_cast<uint16_t>(((lead & 0x1Fu) << 6) | (byteAt(i + 1) & 0x3Fu));
+            length = 2;
+        } else if (lead < 0xF0) {
+            character = static_cast<uint16_t>(((lead & 0x0Fu) << 12) | ((byteAt(i + 1) & 0x3Fu) << 6) | (byteAt(i + 2) & 0x3Fu));
+            length = 3;
+        } else {
+            // The lead byte's own bits lie above the 16 bits that are kept.
+            character = static_cast<uint16_t>(((byteAt(i + 1) & 0x0Fu) << 12) | ((byteAt(i + 2) & 0x3Fu) << 6)
+                | (byteAt(i + 3) & 0x3Fu));
+            length = 4;
+        }
+        const size_t next = i + length;
+        bool last = false;
+        if (length > 1) {
+            visitor.inside(i + 1, std::min(next, size));
+            for (size_t k = i + 1; k < next && k < size; ++k)
+                last = last || bytes[k] == 0;
+        }
+        if (character == 0)
+            break;
+        i = next;
+        if (character == ByteOrderMark) {
+            swapped = false;
+        } else if (character == SwappedByteOrderMark) {
+            swapped = true;
+        } else {
+            if (swapped)
+                character = static_cast<uint16_t>((character << 8) | (character >> 8));
+            const Glyph* glyph = fontTable.glyph(character);
+            if (!glyph)
+                return false;
+            if (kerning && previous != 0 && glyph->index != 0)
+                x += fontTable.kern(previous, glyph->index);
+            minx = std::min(minx, x + glyph->minx);
+            maxx = std::max(maxx, x + glyph->right);
+            x += glyph->advance;
+            previous = glyph->index;
+        }
+        if (last)
+            break;
+    }
+    stop = std::min(i, size);
+    result = maxx - minx;
+    return true;
+}
+
+namespace {
+
+struct NoVisitor {
+    void character(size_t, int) {}
+    void inside(size_t, size_t) {}
+};
+
+}
+
+bool TextMeasures::width(TTF_Font* font, std::string_view text, int& result)
+{
+    FontTable* fontTable = font ? table(font) : nullptr;
+    if (!fontTable)
+        return false;
+    NoVisitor visitor;
+    size_t stop = 0;
+    return walk(*fontTable, text, result, stop, visitor);
+}
+
+// The spaces are measured in one walk: a space where a character begins ends a part whose
+// characters are the part's own, so its width is what the walk had reached there. A space that a
+// character before it took as one of its bytes (the part alone would read a zero there instead),
+// or one after the place where the font engine stopped, is measured on its own.
+bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces)
+{
+    FontTable* fontTable = font ? table(font) : nullptr;
+    if (!fontTable)
+        return false;
+    spaces.clear();
+    constexpr int Unknown = -1;
+    struct SpaceVisitor {
+        std::string_view text;
+        std::vector<SpaceWidth>& spaces;
+        void character(size_t at, int reached)
+        {
+            if (text[at] == ' ')
+                spaces.push_back(SpaceWidth { at, reached });
+        }
+        void inside(size_t from, size_t to)
+        {
+            for (size_t at = from; at < to; ++at)
+                if (text[at] == ' ')
+                    spaces.push_back(SpaceWidth { at, Unknown });
+        }
+    } visitor { text, spaces };
+    int total = 0;
+    size_t stop = 0;
+    if (!walk(*fontTable, text, total, stop, visitor))
+        return false;
+    // A zero byte or character stopped the walk at stop: the spaces from there on (the one at stop
+    // may have been told already) are measured on their own.
+    for (size_t at = stop; at < text.size(); ++at)
+        if (text[at] == ' ' && (spaces.empty() || spaces.back().position < at))
+            spaces.push_back(SpaceWidth { at, Unknown });
+    for (SpaceWidth& space : spaces)
+        if (space.width == Unknown && !width(font, text.substr(0, space.position), space.width))
+            return false;
+    return true;
+}
