@@ -413,6 +413,102 @@ void measureEncodingStep(const std::string& path, double floorMs)
         check.median, check.median / floorMs, converted ? " and conversion" : "", step.median, step.median / floorMs);
 }
 
+// The peak resident memory of a reader who pages through the whole document, from the first page
+// to the last and back to the first, with every moment of working ahead done between presses, in
+// a child process: the peak above the baseline (as above) after the first page, in the middle, at
+// the last page and after the way back.
+struct ReadThroughPeaks {
+    long start = -1;
+    long middle = -1;
+    long end = -1;
+    long after = -1;
+    long pages = 0;
+    size_t cacheBytes = 0;
+    size_t mostCacheBytes = 0;
+};
+
+ReadThroughPeaks readThroughMemory(const std::string& path, const std::string& warmUp)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return ReadThroughPeaks();
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        loadToFirstPage(warmUp);
+        document.lines.release();
+        resetPeakMemory();
+        long before = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
+        auto peak = [&] { return statusKilobytes("VmHWM") - before; };
+        ReadThroughPeaks peaks;
+        loadToFirstPage(path);
+        View view;
+        // The rows drawn are not kept here: the benchmark's own list would grow with every page.
+        auto workAhead = [&] {
+            drawnRows.clear();
+            while (prepareRowBreaks(view.top().line)) {
+            }
+        };
+        workAhead();
+        peaks.start = peak();
+        const int32_t n = static_cast<int32_t>(document.lines.size());
+        // Forward until the page ends after the last line, then backward until the first page.
+        while (view.end().line < n) {
+            TextPos before = view.top();
+            view.move(Operation::PageDown);
+            view.draw();
+            workAhead();
+            ++peaks.pages;
+            peaks.mostCacheBytes = std::max(peaks.mostCacheBytes, rowBreakMemory());
+            if (peaks.middle < 0 && view.top().line >= n / 2)
+                peaks.middle = peak();
+            if (view.top() == before)
+                break;
+        }
+        peaks.end = peak();
+        while (!(view.top() == TextPos())) {
+            view.move(Operation::PageUp);
+            view.draw();
+            workAhead();
+            ++peaks.pages;
+            peaks.mostCacheBytes = std::max(peaks.mostCacheBytes, rowBreakMemory());
+        }
+        peaks.after = peak();
+        peaks.cacheBytes = rowBreakMemory();
+        ssize_t ignored = write(pipeEnds[1], &peaks, sizeof peaks);
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    ReadThroughPeaks peaks;
+    if (read(pipeEnds[0], &peaks, sizeof peaks) != static_cast<ssize_t>(sizeof peaks))
+        peaks = ReadThroughPeaks();
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return peaks;
+}
+
+void reportReadThrough(const std::string& path, const ReadThroughPeaks& peaks)
+{
+    long size = 0;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fseek(file, 0, SEEK_END);
+        size = std::ftell(file);
+        std::fclose(file);
+    }
+    auto times = [&](long kilobytes) { return size > 0 ? static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(size) : 0; };
+    double worst = std::max({ times(peaks.start), times(peaks.middle), times(peaks.end), times(peaks.after) });
+    std::printf("  read-through, first page to last and back (%ld pages), peak memory above baseline: start %.1f MB "
+                "(%.2fx), middle %.1f MB (%.2fx), end %.1f MB (%.2fx), after %.1f MB (%.2fx) (goal <= 2.50) %s\n",
+        peaks.pages, peaks.start / 1024.0, times(peaks.start), peaks.middle / 1024.0, times(peaks.middle),
+        peaks.end / 1024.0, times(peaks.end), peaks.after / 1024.0, times(peaks.after),
+        peaks.after >= 0 && worst <= 2.5 ? "met" : "NOT MET");
+    std::printf("  remembered row breaks during the read-through: at most %.2f MB, %.2f MB at its end\n",
+        static_cast<double>(peaks.mostCacheBytes) / 1048576.0, static_cast<double>(peaks.cacheBytes) / 1048576.0);
+}
+
 void measureLoading(const std::string& path, long peak, double goal)
 {
     std::vector<double> floors;
@@ -518,8 +614,11 @@ int main(int argc, char** argv)
     const std::string warmUp = workspace.path() + "/warm-up.txt";
     writeFile(warmUp, makeEText(4096));
     std::vector<long> peaks;
-    for (const BenchDocument& entry : documents)
+    std::vector<ReadThroughPeaks> readThroughs;
+    for (const BenchDocument& entry : documents) {
         peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : -1);
+        readThroughs.push_back(options.measureLoad && entry.turnPages ? readThroughMemory(entry.path, warmUp) : ReadThroughPeaks());
+    }
     for (size_t i = 0; i < documents.size(); ++i) {
         const std::string& label = documents[i].label;
         const std::string& path = documents[i].path;
@@ -529,6 +628,8 @@ int main(int argc, char** argv)
         loadSettings(workspace, fontPath, options.size, 0, 0);
         if (options.measureLoad)
             measureLoading(path, peaks[i], documents[i].loadGoal);
+        if (options.measureLoad && documents[i].turnPages)
+            reportReadThrough(path, readThroughs[i]);
         if (!documents[i].turnPages)
             continue;
         for (int rotate : options.rotations) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -573,7 +574,7 @@ std::string describe(const Layout& layout)
 std::string describe(const TextPos& pos) { return "(" + std::to_string(pos.line) + ", " + std::to_string(pos.offset) + ")"; }
 
 class WrappingDifferentialTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         symlink(DejaVuFontPath, (workspace.path() + "/DejaVu.ttf").c_str());
@@ -693,6 +694,50 @@ TEST_F(WrappingDifferentialTest, RememberedBreaksGiveThePlainPiecesOfEveryRestAn
     }
 }
 
+TEST_F(WrappingDifferentialTest, BreaksForgottenUnderATinyBoundAreMadeAgainExactlyAndTheBoundHolds)
+{
+    for (const Layout& layout : { Layouts[0], Layouts[4], Layouts[6] }) {
+        SCOPED_TRACE(describe(layout));
+        useLayout(layout);
+        Generator random(5);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 14; ++i)
+            lines.push_back(random.line());
+        document.lines = lines;
+        constexpr size_t Bound = 4096;
+        LineBreakCache cache;
+        cache.setMostBytes(Bound);
+        cache.validate(document.lines);
+        size_t largestLine = 0;
+        for (const std::string& line : lines)
+            largestLine = std::max(largestLine, line.size());
+        // The lines are asked for in a random order, each from a few offsets, so that every line
+        // is forgotten and made again many times, from its start and from the middle.
+        for (int ask = 0; ask < 300; ++ask) {
+            const int32_t index = static_cast<int32_t>(random.below(static_cast<uint32_t>(lines.size())));
+            const std::string& line = lines[static_cast<size_t>(index)];
+            const size_t offset = random.below(4) == 0 ? 0 : random.below(static_cast<uint32_t>(line.size() + 1));
+            SCOPED_TRACE("ask " + std::to_string(ask) + ": line " + std::to_string(index) + " offset " + std::to_string(offset));
+            std::vector<Piece> forward;
+            LineBreakCache::Forward rest = cache.forward(index, line, offset);
+            Piece piece;
+            while (rest.next(piece))
+                forward.push_back(piece);
+            ASSERT_EQ(difference(piecesOf(line, forward), reference::wrapLine(line.substr(offset))), "");
+            LineBreakCache::Prefix prefix = cache.prefix(index, line, offset);
+            std::vector<Piece> before;
+            for (size_t i = 0; i < prefix.count(); ++i)
+                before.push_back(prefix[i]);
+            ASSERT_EQ(difference(piecesOf(line, before), reference::wrapLine(line.substr(0, offset))), "");
+            // Beyond the bound only the line at hand is kept: its pieces (at most one per two
+            // bytes, in a vector that may have twice their room) and what is counted per line.
+            ASSERT_LE(cache.bytes(), Bound + largestLine * sizeof(Piece) + 2048);
+            unsigned budget = 64;
+            cache.completeLine(static_cast<int32_t>(lines.size() - 1), lines.back(), budget);
+        }
+    }
+}
+
 // One drawing made by both the plain and the fast page composition from the same positions.
 bool expectSameDrawing(bool forward, Shift shift, const TextPos& draw, const TextPos& anchor)
 {
@@ -713,12 +758,31 @@ bool expectSameDrawing(bool forward, Shift shift, const TextPos& draw, const Tex
     return result;
 }
 
+// The reader goes around in documents of random lines in every layout, with and without
+// justification, working ahead for a random while between presses; every drawing is compared
+// with the plain one.
+void readAroundComparingWithThePlainPages(WrappingDifferentialTest& test);
+
 TEST_F(WrappingDifferentialTest, PagesAreThePlainPagesWhereverTheReaderGoes)
+{
+    readAroundComparingWithThePlainPages(*this);
+}
+
+// Under a bound far too small for anything but the line at hand, every other line's breaks are
+// forgotten at every turn and made again when needed: the pages stay the plain pages.
+TEST_F(WrappingDifferentialTest, PagesStayThePlainPagesWhenTheRememberedBreaksAreForgottenAtEveryTurn)
+{
+    limitRowBreakMemory(1);
+    readAroundComparingWithThePlainPages(*this);
+    limitRowBreakMemory(0);
+}
+
+void readAroundComparingWithThePlainPages(WrappingDifferentialTest& test)
 {
     for (const Layout& layout : Layouts) {
         for (int justify = 0; justify <= 1; ++justify) {
             SCOPED_TRACE(describe(layout) + " JustifyText " + std::to_string(justify));
-            useLayout(layout);
+            test.useLayout(layout);
             display.JustifyText = justify;
             display.ScrollBarPos = justify;
             Generator random(static_cast<uint32_t>(3 + justify), Generator::Letters::Drawable);
@@ -764,7 +828,7 @@ TEST_F(WrappingDifferentialTest, PagesAreThePlainPagesWhereverTheReaderGoes)
                 SCOPED_TRACE("step " + std::to_string(step) + (forward ? " forward from " : " backward from ")
                     + describe(from) + (shift == Shift::Yes ? " with shift" : ""));
                 topIsAnchor = expectSameDrawing(forward, shift, from, from);
-                if (HasFailure())
+                if (::testing::Test::HasFailure())
                     return;
             }
         }

@@ -188,10 +188,20 @@ bool PieceCursor::next(Piece& piece)
 
 namespace {
 
-// How many pieces may be remembered before everything is forgotten (8 bytes each).
-constexpr size_t MostRemembered = size_t(1) << 22;
 constexpr size_t MostDetours = 4096;
 constexpr size_t MostPrefixTails = 256;
+
+// What the entries take besides their pieces, as the standard containers and the allocator lay
+// them out (a node, its link and the allocator's own words).
+constexpr size_t AllocatorWords = 16;
+constexpr size_t LineCost = sizeof(std::pair<const int32_t, std::vector<Piece>>) + 2 * sizeof(std::unordered_map<uint32_t, Piece>)
+    + 4 * sizeof(size_t) + sizeof(void*) + AllocatorWords;
+constexpr size_t DetourCost = sizeof(std::pair<const uint32_t, Piece>) + sizeof(void*) + AllocatorWords;
+constexpr size_t TailCost = sizeof(std::pair<const uint32_t, std::vector<Piece>>) + sizeof(void*) + 2 * AllocatorWords;
+
+// The lines at the end of the document are kept as if they were near the page: the jump to the
+// end needs them.
+constexpr int32_t LinesKeptAtEnd = 4;
 
 }
 
@@ -201,10 +211,17 @@ constexpr size_t MostPrefixTails = 256;
 void LineBreakCache::validate(const DocumentLines& lines)
 {
     if (m_valid && lines.generation() == m_generation && display.layoutGeneration == m_layout
-        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth && m_remembered < MostRemembered)
+        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth)
         return;
-    m_lines.clear();
-    m_remembered = 0;
+    // A fresh map gives back the buckets of the old one too.
+    std::unordered_map<int32_t, Line>().swap(m_lines);
+    m_bytes = 0;
+    if (lines.generation() != m_generation) {
+        m_documentBytes = 0;
+        for (const std::string& line : lines)
+            m_documentBytes += line.size();
+        m_lineCount = static_cast<int32_t>(lines.size());
+    }
     m_generation = lines.generation();
     m_layout = display.layoutGeneration;
     m_font = display.mainFont;
@@ -214,7 +231,51 @@ void LineBreakCache::validate(const DocumentLines& lines)
     m_valid = true;
 }
 
-LineBreakCache::Line& LineBreakCache::entry(int32_t index) { return m_lines[index]; }
+LineBreakCache::Line& LineBreakCache::entry(int32_t index)
+{
+    auto found = m_lines.find(index);
+    if (found != m_lines.end())
+        return found->second;
+    Line& line = m_lines[index];
+    recount(line);
+    return line;
+}
+
+void LineBreakCache::recount(Line& line)
+{
+    size_t bytes = LineCost + line.chain.capacity() * sizeof(Piece) + line.detours.size() * DetourCost
+        + (line.detours.bucket_count() + line.prefixTails.bucket_count()) * sizeof(void*) + line.tailBytes;
+    m_bytes = m_bytes - line.bytes + bytes;
+    line.bytes = bytes;
+}
+
+size_t LineBreakCache::mostBytes() const { return m_mostBytes > 0 ? m_mostBytes : (size_t(1) << 20) + m_documentBytes / 4; }
+
+void LineBreakCache::makeRoom(int32_t asked)
+{
+    const size_t most = mostBytes();
+    if (bytes() <= most)
+        return;
+    auto distance = [&](int32_t index) -> int64_t {
+        if (index >= m_lineCount - LinesKeptAtEnd)
+            return 0;
+        return index > asked ? int64_t(index) - asked : int64_t(asked) - index;
+    };
+    std::vector<std::pair<int64_t, int32_t>> farthest;
+    farthest.reserve(m_lines.size());
+    for (const auto& known : m_lines)
+        if (known.first != asked)
+            farthest.emplace_back(distance(known.first), known.first);
+    std::sort(farthest.begin(), farthest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Down to three quarters of the bound, so that forgetting is not needed again at once.
+    for (const auto& candidate : farthest) {
+        if (bytes() <= most / 4 * 3)
+            break;
+        auto found = m_lines.find(candidate.second);
+        m_bytes -= found->second.bytes;
+        m_lines.erase(found);
+    }
+}
 
 size_t LineBreakCache::chainEnd(const Line& line, size_t lineLength) const
 {
@@ -236,8 +297,10 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
         line.complete = true;
         return false;
     }
+    const size_t capacity = line.chain.capacity();
     line.chain.push_back(piece);
-    ++m_remembered;
+    if (line.chain.capacity() != capacity)
+        recount(line);
     // A piece that reaches the end of the line is the last one.
     if (static_cast<size_t>(piece.start) + piece.length >= text.size())
         line.complete = true;
@@ -246,10 +309,11 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
 
 bool LineBreakCache::completeLine(int32_t index, std::string_view text, unsigned& budget)
 {
+    makeRoom(index);
     Line& line = entry(index);
     while (!line.complete) {
-        // Breaks made ahead must not fill the memory to the point where everything is forgotten.
-        if (m_remembered >= MostRemembered / 2)
+        // Breaks made ahead stop at the bound: they must not push out what the drawings need.
+        if (bytes() > mostBytes())
             return true;
         if (budget == 0)
             return false;
@@ -286,15 +350,17 @@ bool LineBreakCache::following(int32_t index, std::string_view text, size_t posi
         return piece.length != NoPiece;
     }
     if (line.detours.size() >= MostDetours)
-        line.detours.clear();
+        std::unordered_map<uint32_t, Piece>().swap(line.detours);
     PieceCursor cursor(text, position, length, m_measures, PieceCursor::Start::Continued);
     bool found = cursor.next(piece);
     line.detours[static_cast<uint32_t>(position)] = found ? piece : Piece { 0, NoPiece };
+    recount(line);
     return found;
 }
 
 LineBreakCache::Forward LineBreakCache::forward(int32_t index, const std::string& line, size_t offset)
 {
+    makeRoom(index);
     Forward forward;
     forward.m_cache = this;
     forward.m_index = index;
@@ -339,6 +405,7 @@ bool LineBreakCache::sameAsWholeLine(std::string_view text, size_t position, siz
 
 LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& text, size_t end)
 {
+    makeRoom(index);
     Line& line = entry(index);
     Prefix prefix;
     prefix.m_chain = &line.chain;
@@ -390,10 +457,16 @@ LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& 
         prefix.m_tail.push_back(piece);
     prefix.m_shared = shared;
 
-    if (line.prefixTails.size() >= MostPrefixTails)
-        line.prefixTails.clear();
-    std::vector<Piece> kept = prefix.m_tail;
+    if (line.prefixTails.size() >= MostPrefixTails) {
+        std::unordered_map<uint32_t, std::vector<Piece>>().swap(line.prefixTails);
+        line.tailBytes = 0;
+    }
+    std::vector<Piece> kept;
+    kept.reserve(prefix.m_tail.size() + 1);
+    kept.assign(prefix.m_tail.begin(), prefix.m_tail.end());
     kept.push_back(Piece { static_cast<uint32_t>(shared), 0 });
+    line.tailBytes += TailCost + kept.capacity() * sizeof(Piece);
     line.prefixTails.emplace(static_cast<uint32_t>(end), std::move(kept));
+    recount(line);
     return prefix;
 }

@@ -57,9 +57,16 @@ private:
 unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most);
 
 // The remembered breaks of the lines of one document for one layout. Everything is forgotten
-// when the lines, the font or the screen change.
+// when the lines, the font or the screen change. What is remembered is bounded in bytes: when it
+// grows past the bound, the lines farthest from the one asked for (the last lines of the document
+// count as near) are forgotten, and their breaks are made again, exactly as before, when asked.
 class LineBreakCache {
 public:
+    // The bound in bytes; 0 (the default) makes it 1 MB and a quarter of the document's bytes.
+    void setMostBytes(size_t bytes) { m_mostBytes = bytes; }
+    // About how many bytes the remembered breaks take now.
+    size_t bytes() const { return m_bytes + m_lines.bucket_count() * sizeof(void*); }
+
     // Makes sure what is remembered belongs to these lines and the current layout, whose
     // measures are then taken.
     void validate(const DocumentLines& lines);
@@ -115,10 +122,17 @@ private:
         bool complete = false;
         std::unordered_map<uint32_t, Piece> detours;  // a length of NoPiece: no piece follows
         std::unordered_map<uint32_t, std::vector<Piece>> prefixTails;
+        size_t tailBytes = 0;  // what the pieces of the prefix tails take
+        size_t bytes = 0;      // what the whole entry took when it was last counted
     };
     static constexpr uint32_t NoPiece = UINT32_MAX;
 
     Line& entry(int32_t index);
+    // Counts the bytes of the line's entry again after it changed.
+    void recount(Line& line);
+    // Forgets the lines farthest from the one asked for while the bound is exceeded.
+    void makeRoom(int32_t asked);
+    size_t mostBytes() const;
     size_t chainEnd(const Line& entry, size_t lineLength) const;
     bool extendChain(Line& entry, std::string_view line);
     // The piece that follows a piece ending at position in the wrapping of the whole line.
@@ -126,7 +140,10 @@ private:
     bool sameAsWholeLine(std::string_view line, size_t position, size_t end) const;
 
     std::unordered_map<int32_t, Line> m_lines;
-    size_t m_remembered = 0;
+    size_t m_bytes = 0;
+    size_t m_mostBytes = 0;
+    size_t m_documentBytes = 0;
+    int32_t m_lineCount = 0;
     uint64_t m_generation = 0;
     uint32_t m_layout = 0;
     _TTF_Font* m_font = nullptr;

@@ -45,9 +45,15 @@ TextPos endOfPreviousLine(int32_t line)
 }
 
 // The breaks of the lines, remembered between drawings for the current document and layout.
-LineBreakCache& lineBreaks()
+LineBreakCache& rememberedBreaks()
 {
     static LineBreakCache cache;
+    return cache;
+}
+
+LineBreakCache& lineBreaks()
+{
+    LineBreakCache& cache = rememberedBreaks();
     cache.validate(document.lines);
     return cache;
 }
@@ -298,3 +304,7 @@ bool prepareRowBreaks(int32_t pageLine)
     breaks.setPreparedAround(t);
     return false;
 }
+
+void limitRowBreakMemory(size_t bytes) { rememberedBreaks().setMostBytes(bytes); }
+
+size_t rowBreakMemory() { return rememberedBreaks().bytes(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Draws one page of the global document into the canvas, forward from drawPos or backward
@@ -15,3 +16,8 @@ bool drawPageBackward(Shift shift);
 // otherwise wrap the line from its start while the reader waits. What is made is exactly what the
 // drawings would make themselves. Returns true while more is left to make.
 bool prepareRowBreaks(int32_t pageLine);
+
+// The most memory, in bytes, that the remembered row breaks may take (0, the default: 1 MB and a
+// quarter of the document's bytes), and about how much they take now.
+void limitRowBreakMemory(size_t bytes);
+size_t rowBreakMemory();
