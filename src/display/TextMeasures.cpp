@@ -113,16 +113,6 @@ struct TextMeasures::FontTable {
 
     static size_t slotOf(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask; }
 
-    int32_t kern(uint32_t left, uint32_t right)
-    {
-        if ((left | right) < SquareSide) {
-            const int16_t known = kernSquare[left * SquareSide + right];
-            if (known != NotAsked)
-                return known;
-        }
-        return askKern(left, right);
-    }
-
     // The kerning of a pair not asked for before (or of glyphs beyond the square), from the font
     // engine, remembered.
     __attribute__((noinline)) int32_t askKern(uint32_t left, uint32_t right)
@@ -220,7 +210,19 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
     const size_t size = text.size();
     auto byteAt = [&](size_t i) -> unsigned { return i < size ? bytes[i] : 0u; };
 
+    // The tables are taken into locals: the visitor's stores must not make them be read again.
     const bool kerning = fontTable.kerning;
+    const Glyph* const ascii = fontTable.ascii.data();
+    const bool* const asciiKnown = fontTable.asciiKnown.data();
+    const int16_t* const square = kerning ? fontTable.kernSquare.data() : nullptr;
+    auto kern = [&](uint32_t left, uint32_t right) -> int32_t {
+        if ((left | right) < SquareSide) {
+            const int16_t known = square[left * SquareSide + right];
+            if (known != NotAsked)
+                return known;
+        }
+        return fontTable.askKern(left, right);
+    };
     int x = 0;
     int minx = 0;
     int maxx = 0;
@@ -231,10 +233,10 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
         visitor.character(i, maxx - minx);
         const unsigned lead = bytes[i];
         // The usual case, a letter below 0x80 whose glyph is known.
-        if (lead - 1u < 0x7Fu && !swapped && fontTable.asciiKnown[lead]) {
-            const Glyph& glyph = fontTable.ascii[lead];
+        if (lead - 1u < 0x7Fu && !swapped && asciiKnown[lead]) {
+            const Glyph& glyph = ascii[lead];
             if (kerning && previous != 0 && glyph.index != 0)
-                x += fontTable.kern(previous, glyph.index);
+                x += kern(previous, glyph.index);
             minx = std::min(minx, x + glyph.minx);
             maxx = std::max(maxx, x + glyph.right);
             x += glyph.advance;
@@ -281,7 +283,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
             if (!glyph)
                 return false;
             if (kerning && previous != 0 && glyph->index != 0)
-                x += fontTable.kern(previous, glyph->index);
+                x += kern(previous, glyph->index);
             minx = std::min(minx, x + glyph->minx);
             maxx = std::max(maxx, x + glyph->right);
             x += glyph->advance;
@@ -323,26 +325,30 @@ bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vecto
     FontTable* fontTable = font ? table(font) : nullptr;
     if (!fontTable)
         return false;
-    spaces.clear();
     constexpr int Unknown = -1;
+    // Written through a plain pointer into room for a space at every byte.
+    if (m_spaces.size() < text.size())
+        m_spaces.resize(text.size());
     struct SpaceVisitor {
-        std::string_view text;
-        std::vector<SpaceWidth>& spaces;
+        const char* text;
+        SpaceWidth* out;
         void character(size_t at, int reached)
         {
             if (text[at] == ' ')
-                spaces.push_back(SpaceWidth { at, reached });
+                *out++ = SpaceWidth { at, reached };
         }
         void inside(size_t from, size_t to)
         {
             for (size_t at = from; at < to; ++at)
                 if (text[at] == ' ')
-                    spaces.push_back(SpaceWidth { at, Unknown });
+                    *out++ = SpaceWidth { at, Unknown };
         }
-    } visitor { text, spaces };
+    } visitor { text.data(), m_spaces.data() };
     int total = 0;
     size_t stop = 0;
-    if (!walk(*fontTable, text, total, stop, visitor))
+    const bool measured = walk(*fontTable, text, total, stop, visitor);
+    spaces.assign(m_spaces.data(), visitor.out);
+    if (!measured)
         return false;
     // A zero byte or character stopped the walk at stop: the spaces from there on (the one at stop
     // may have been told already) are measured on their own.

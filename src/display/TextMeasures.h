@@ -55,4 +55,5 @@ private:
     static bool walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, Visitor& visitor);
 
     std::vector<std::unique_ptr<FontTable>> m_fonts;
+    std::vector<SpaceWidth> m_spaces;
 };
