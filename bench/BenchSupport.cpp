@@ -29,13 +29,17 @@ void loadSettings(testing_support::TempWorkspace& workspace, const std::string& 
 
 bool useThreadCpuClock = false;
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double nowMs()
 {
-    if (useThreadCpuClock) {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
+    if (useThreadCpuClock)
+        return threadCpuMs();
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }

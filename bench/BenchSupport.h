@@ -20,6 +20,8 @@ void loadSettings(testing_support::TempWorkspace& workspace, const std::string& 
 // this thread has used (on a busy machine the work itself, without the waits for a core).
 extern bool useThreadCpuClock;
 double nowMs();
+// Milliseconds of processor time this thread has used.
+double threadCpuMs();
 
 // Median and 99th percentile (nearest rank) of a set of timings.
 struct Summary {

@@ -260,6 +260,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     double longestPause = 0;
     double slowestTurn = 0;
     double slowestRatio = 0;
+    double slowestCpuTurn = 0;
+    double highestCpuRatio = 0;
     for (const Position& position : positions()) {
         std::map<int, Cell> cells;
         double spent = 0;
@@ -279,13 +281,20 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                 int32_t t = document.drawPos.line;
                 drawnRows.clear();
                 double start = nowMs();
+                double cpuStart = threadCpuMs();
                 view.draw();
                 double turn = nowMs() - start;
+                double cpuTurn = threadCpuMs() - cpuStart;
                 spent += turn;
                 double flushStart = nowMs();
                 place.store(view.top());
                 flushes.push_back(nowMs() - flushStart);
+                double cpuFloorStart = threadCpuMs();
                 double floor = renderFloor(t);
+                double cpuFloor = threadCpuMs() - cpuFloorStart;
+                slowestCpuTurn = std::max(slowestCpuTurn, cpuTurn);
+                if (cpuFloor > 0)
+                    highestCpuRatio = std::max(highestCpuRatio, cpuTurn / cpuFloor);
                 longestPause = std::max(longestPause, pause(view, options.pauseMs));
                 Cell& cell = cells[static_cast<int>(operation)];
                 cell.turn.push_back(turn);
@@ -313,9 +322,55 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     std::printf("  work ahead between presses: at most %.1f ms after a page (pause %.0f ms)\n", longestPause,
         options.pauseMs);
     std::printf("  slowest single turn: %.3f ms; highest single ratio %.2f\n", slowestTurn, slowestRatio);
+    std::printf("  by the thread's processor time (no waits for a busy core): slowest single turn %.3f ms; highest "
+                "single ratio %.2f (goal 10.00) %s\n",
+        slowestCpuTurn, highestCpuRatio, highestCpuRatio <= 10.0 ? "met" : "NOT MET");
     std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
         worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
     place.close();
+}
+
+// The first visits after opening the document (or after a change of the layout, which makes every
+// row break anew as well): the jump to the end at once, with no pause to work ahead, and all the
+// working ahead that the reading view does in the pauses after opening, by the wall clock and by
+// the thread's processor time.
+void firstVisits(const std::string& path)
+{
+    auto open = [&] {
+        display.CurrentFile = path;
+        document.drawPos = TextPos();
+        loadDocument();
+        View view;
+        view.draw();
+        return view;
+    };
+    View view = open();
+    view.move(Operation::GoEnd);
+    const int32_t t = document.drawPos.line;
+    drawnRows.clear();
+    double wall = nowMs();
+    double cpu = threadCpuMs();
+    view.draw();
+    const double goEndWall = nowMs() - wall;
+    const double goEndCpu = threadCpuMs() - cpu;
+    const double floor = renderFloor(t);
+
+    view = open();
+    double longestMoment = 0;
+    wall = nowMs();
+    cpu = threadCpuMs();
+    for (bool more = true; more;) {
+        double moment = nowMs();
+        more = prepareRowBreaks(view.top().line);
+        longestMoment = std::max(longestMoment, nowMs() - moment);
+    }
+    const double aheadWall = nowMs() - wall;
+    const double aheadCpu = threadCpuMs() - cpu;
+    std::printf("  first visits: GoEnd at once after opening %.2f ms (processor %.2f ms; %.1fx the render floor); "
+                "all working ahead after opening %.2f ms (processor %.2f ms), in moments of at most %.2f ms "
+                "(goals 20 and 30 ms) %s\n",
+        goEndWall, goEndCpu, goEndWall / floor, aheadWall, aheadCpu, longestMoment,
+        goEndWall <= 20 && aheadWall <= 30 ? "met" : "NOT MET");
 }
 
 // ---- Loading and memory -------------------------------------------------------------------------
@@ -642,6 +697,7 @@ int main(int argc, char** argv)
                     "turn-p99", "floor-med", "floor-p99", "r-med", "r-p99", "r-worst");
                 std::string configLabel = label + ", Rotate " + std::to_string(rotate) + ", JustifyText " + std::to_string(justify);
                 turnPages(path, options, configLabel.c_str());
+                firstVisits(path);
             }
         }
     }
