@@ -43,6 +43,19 @@ const Vocabulary Russian {
     "\u201c", ",\u201d", "\u2019", "\u2026", " \u2014",
 };
 
+// French words in UTF-8, with the typographic characters in UTF-8.
+const Vocabulary French {
+    {
+        "le", "la", "de", "et", "à", "un", "une", "qu’il", "était", "dans", "avec", "où", "très",
+        "matinée", "lettre", "voiture", "souvenir", "extraordinaire", "chuchota", "jardin", "fenêtre",
+        "incertain", "néanmoins", "Élisabeth", "Hélène", "château", "après", "compréhension",
+        "conversation", "immédiatement", "monsieur", "voisinage", "silence", "pensée", "répondit",
+        "maison", "rivière", "montagnes", "beauté", "question", "presque", "déjà", "naïve", "cœur",
+        "façade", "crème", "brûlée", "forêt", "là", "même", "être",
+    },
+    "\u201c", ",\u201d", "\u2019s", "\u2026", " \u2014",
+};
+
 // A small fixed generator, so that every run makes the same documents.
 class Words {
 public:
@@ -131,6 +144,11 @@ std::string makeEText(size_t bytes)
 std::string makeRussianEText(size_t bytes)
 {
     return makeEText(bytes, Russian);
+}
+
+std::string makeFrenchEText(size_t bytes)
+{
+    return makeEText(bytes, French);
 }
 
 std::string makeSingleParagraph(size_t bytes)

@@ -14,6 +14,10 @@ std::string makeEText(size_t bytes);
 // The same e-text in Russian, in UTF-8, with the typographic characters in UTF-8.
 std::string makeRussianEText(size_t bytes);
 
+// The same e-text in French, in UTF-8, with accented letters and the typographic characters in
+// UTF-8.
+std::string makeFrenchEText(size_t bytes);
+
 // A line-feed-only e-text of about the given size whose lines never begin with a space: with the
 // paragraphs re-joined it is one single logical line.
 std::string makeSingleParagraph(size_t bytes);

@@ -18,20 +18,26 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Whether any of the eight bytes at the position is above ASCII.
-bool anyAboveAscii(const unsigned char* at)
+// The first byte at or after the position that is above ASCII, or end. Eight bytes are looked at
+// at once, and the first such byte among them is found from the word's high bits.
+const unsigned char* nextAboveAscii(const unsigned char* at, const unsigned char* end)
 {
-    uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return (word & 0x8080808080808080ull) != 0;
-}
-
-// Whether any of the thirty-two bytes at the position is above ASCII.
-bool anyAboveAscii32(const unsigned char* at)
-{
-    uint64_t words[4];
-    std::memcpy(words, at, sizeof words);
-    return ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0;
+    while (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const uint64_t high = word & 0x8080808080808080ull;
+        if (high != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return at + __builtin_clzll(high) / 8;
+#else
+            return at + __builtin_ctzll(high) / 8;
+#endif
+        }
+        at += 8;
+    }
+    while (at < end && *at < 0x80)
+        ++at;
+    return at;
 }
 
 // The position of the first byte that does not begin a valid UTF-8 character, or NoPosition.
@@ -40,16 +46,7 @@ size_t firstInvalidPosition(std::string_view text)
 {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
-    const unsigned char* at = begin;
-    while (at < end) {
-        if (end - at >= 32 && !anyAboveAscii32(at)) {
-            at += 32;
-            continue;
-        }
-        while (at < end && *at < 0x80)
-            ++at;
-        if (at == end)
-            break;
+    for (const unsigned char* at = nextAboveAscii(begin, end); at < end; at = nextAboveAscii(at, end)) {
         size_t length = utf8CharacterLength(at, end);
         if (length == 0)
             return static_cast<size_t>(at - begin);
@@ -62,20 +59,11 @@ size_t firstInvalidPosition(std::string_view text)
 // clean-up's ConvertExtended table names.
 bool onlyTypographicBytes(std::string_view text)
 {
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = at + text.size();
-    while (at < end) {
-        if (end - at >= 32 && !anyAboveAscii32(at)) {
-            at += 32;
-            continue;
-        }
-        while (at < end && *at < 0x80)
-            ++at;
-        if (at == end)
-            break;
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    for (const unsigned char* at = nextAboveAscii(begin, end); at < end; at = nextAboveAscii(at + 1, end)) {
         switch (*at) {
         case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x97:
-            ++at;
             break;
         default:
             return false;
@@ -85,12 +73,12 @@ bool onlyTypographicBytes(std::string_view text)
 }
 
 // The detector reads a sample: all of a short text; of a long one, its first lines (where a
-// byte-order mark would be) and about 15 KB from shortly before its first byte that is not
+// byte-order mark would be) and about 7.5 KB from shortly before its first byte that is not
 // UTF-8, so that a long English preface does not hide the encoding of what follows. The sample is
 // cut after a byte below 0x40 (a line end, a space, a digit or a sign), which no multi-byte
 // encoding uses inside a character, so that it starts with a whole character.
-constexpr size_t SampleSize = 16 * 1024;
-constexpr size_t HeadSize = 1024;
+constexpr size_t SampleSize = 8 * 1024;
+constexpr size_t HeadSize = 512;
 
 size_t cutAfterLowByte(std::string_view text, size_t position, size_t lookBack)
 {
@@ -114,7 +102,7 @@ std::string detect(std::string_view text, size_t firstInvalid)
     } else {
         size_t head = cutAfterLowByte(text, HeadSize, HeadSize);
         uchardet_handle_data(detector, text.data(), head);
-        size_t from = std::max(head, cutAfterLowByte(text, firstInvalid, 4096));
+        size_t from = std::max(head, cutAfterLowByte(text, firstInvalid, 256));
         size_t size = std::min(text.size() - from, SampleSize - HeadSize);
         if (from + size < text.size())
             size = cutAfterLowByte(text, from + size, 256) - from;
@@ -189,7 +177,7 @@ bool makeByteTable(iconv_t handle, ByteTable& table)
 
 // Converts through the byte table in one pass, into a buffer of the largest size the text could
 // take (the part never written is never touched, so it takes no memory); false at a byte the code
-// page does not have. Runs of ASCII are copied sixteen bytes at a time when the code page keeps
+// page does not have. Runs of ASCII are copied eight bytes at a time when the code page keeps
 // ASCII.
 bool convertThroughTable(std::string_view text, const ByteTable& table, ConvertedText& converted)
 {
@@ -203,11 +191,15 @@ bool convertThroughTable(std::string_view text, const ByteTable& table, Converte
     std::unique_ptr<char[]> bytes(new char[text.size() * longest + 4]);
     char* out = bytes.get();
     while (at < end) {
-        if (table.keepsAscii && end - at >= 16 && !anyAboveAscii(at) && !anyAboveAscii(at + 8)) {
-            std::memcpy(out, at, 16);
-            out += 16;
-            at += 16;
-            continue;
+        if (table.keepsAscii && end - at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                std::memcpy(out, &word, sizeof word);
+                out += sizeof word;
+                at += sizeof word;
+                continue;
+            }
         }
         const unsigned char byte = *at++;
         if (!table.convertible[byte])
