@@ -186,6 +186,45 @@ TEST_F(TextEncodingTest, ConvertExtendedGivesTheSameAsciiQuotesForWindows1252And
     }
 }
 
+TEST_F(TextEncodingTest, AsciiWithWindows1252QuotesIsWindows1252)
+{
+    // Too short for the detector, which names Windows-1258, a Macintosh code page or Windows-1250
+    // for such texts; the bytes sit on every position of a sixteen-byte block and at the end.
+    struct Case {
+        std::string bytes;
+        std::string withConvertExtended;
+        std::string asUtf8;
+    };
+    const Case cases[] = {
+        { "it\x92s", "it's", "it\u2019s" },
+        { "Hi \x93there\x94", "Hi \"there\"", "Hi \u201cthere\u201d" },
+        { "wait\x85", "wait...", "wait\u2026" },
+        { "a\x97" "b\x1F", "a-b", "a\u2014b\x1F" },
+        { "0123456789abcde\x91" "0123456789abcd\x92\x93" "0123456789abcdef\x94",
+            "0123456789abcde'0123456789abcd'\"0123456789abcdef\"",
+            "0123456789abcde\u20180123456789abcd\u2019\u201c0123456789abcdef\u201d" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withConvertExtended);
+        EXPECT_EQ(detectedEncoding(c.bytes), "WINDOWS-1252");
+        workspace.write("quotes.txt", c.bytes);
+        display.ConvertExtended = 1;
+        EXPECT_EQ(loadLines("quotes.txt"), Lines { c.withConvertExtended });
+        display.ConvertExtended = 0;
+        EXPECT_EQ(loadLines("quotes.txt"), Lines { c.asUtf8 });
+    }
+    // Another byte above ASCII, in a block or in the last bytes, leaves the text to the detector,
+    // and the conversion it names makes UTF-8 of all of it.
+    display.ConvertExtended = 1;
+    for (const std::string& bytes : { std::string("0123456789abcdef0123456789abcdef\x93" "caf\xE9\x94"),
+             std::string("caf\xE9 0123456789abcdef0123456789abcdef\x93\x94") }) {
+        workspace.write("accent.txt", bytes);
+        const Lines lines = loadLines("accent.txt");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(isValidUtf8(lines[0])) << lines[0];
+    }
+}
+
 TEST_F(TextEncodingTest, TextThatCannotBeToldOrConvertedStaysAsItIs)
 {
     const std::string utf8 = story(EveryPassage);

@@ -55,21 +55,44 @@ size_t firstInvalidPosition(std::string_view text)
     return NoPosition;
 }
 
-// Whether the text's only bytes above ASCII are the Windows-1252 typographic bytes that the
-// clean-up's ConvertExtended table names.
+// Sixteen bytes of text, looked at all at once (plain C on machines without vector instructions).
+typedef unsigned char Block __attribute__((vector_size(16)));
+typedef signed char Lanes __attribute__((vector_size(16)));
+
+// The lanes of the block that hold a byte above ASCII other than the Windows-1252 typographic
+// bytes that the clean-up's ConvertExtended table names (0x85, 0x91-0x94, 0x97).
+Lanes otherBytesAboveAscii(Block block)
+{
+    const Lanes typographic = (block == 0x85) | ((block - 0x91) < 4) | (block == 0x97);
+    return (block >= 0x80) & ~typographic;
+}
+
+bool anyLane(Lanes lanes)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// Whether the text's only bytes above ASCII are those typographic bytes. The blocks are looked at
+// without a branch each, and the answer is taken every 4 KB.
 bool onlyTypographicBytes(std::string_view text)
 {
-    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    for (const unsigned char* at = nextAboveAscii(begin, end); at < end; at = nextAboveAscii(at + 1, end)) {
-        switch (*at) {
-        case 0x85: case 0x91: case 0x92: case 0x93: case 0x94: case 0x97:
-            break;
-        default:
-            return false;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (end - at >= 16) {
+        Lanes found = {};
+        for (int i = 0; i < 256 && end - at >= 16; ++i, at += 16) {
+            Block block;
+            std::memcpy(&block, at, sizeof block);
+            found |= otherBytesAboveAscii(block);
         }
+        if (anyLane(found))
+            return false;
     }
-    return true;
+    Block tail = {};
+    std::memcpy(&tail, at, static_cast<size_t>(end - at));
+    return !anyLane(otherBytesAboveAscii(tail));
 }
 
 // The detector reads a sample: all of a short text; of a long one, its first lines (where a
