@@ -588,6 +588,12 @@ void measureLoading(const std::string& path, long peak, double goal)
         lineFeeds, document.lines.size(), longest);
     std::printf("  load to first page: median %.1f ms; floor (read + count line feeds) %.1f ms; ratio %.2f (goal %.2f) %s\n",
         load.median, floor.median, load.median / floor.median, goal, load.median <= goal * floor.median ? "met" : "NOT MET");
+    // On a busy machine a sample is often stretched by other work; the fastest of each shows the
+    // cost itself.
+    const double fastestLoad = *std::min_element(loads.begin(), loads.end());
+    const double fastestFloor = *std::min_element(floors.begin(), floors.end());
+    std::printf("  fastest load %.1f ms, fastest floor %.1f ms: ratio %.2f\n", fastestLoad, fastestFloor,
+        fastestLoad / fastestFloor);
     measureEncodingStep(path, floor.median);
     if (peak < 0)
         return;
