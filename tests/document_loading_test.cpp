@@ -180,14 +180,15 @@ uint64_t memoryAvailableNow()
     return 0;
 }
 
-// The most memory this process has held so far ("VmHWM" in /proc/self/status), in bytes.
-uint64_t peakMemory()
+// A figure of /proc/self/status ("VmHWM:", the most memory this process has held so far;
+// "VmSize:", its address space now), in bytes.
+uint64_t ownMemory(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::stoull(line.substr(6)) * 1024;
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stoull(line.substr(key.size())) * 1024;
     return 0;
 }
 
@@ -212,10 +213,10 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     struct rlimit old;
     getrlimit(RLIMIT_AS, &old);
     struct rlimit limited = old;
-    limited.rlim_cur = static_cast<rlim_t>(8) << 30;
+    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(1) << 30));
     setrlimit(RLIMIT_AS, &limited);
 #endif
-    const uint64_t peakBefore = peakMemory();
+    const uint64_t peakBefore = ownMemory("VmHWM:");
     StderrCapture errors;
     const Lines lines = loadLines("big.txt");
     const std::string told = errors.text();
@@ -225,7 +226,7 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(told.find("Not loading big.txt: it needs about "), 0u) << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    EXPECT_LT(peakMemory() - peakBefore, uint64_t(64) << 20) << "the document was read before it was refused";
+    EXPECT_LT(ownMemory("VmHWM:") - peakBefore, uint64_t(64) << 20) << "the document was read before it was refused";
 
     // A text of many short lines: its bytes fit twice over, but each line's own bookkeeping does
     // not. The same bytes in long lines fit. The texts are one file mapped many times over, so
