@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <csignal>
+#include <utility>
 
 using namespace testing_support;
 
@@ -17,6 +20,7 @@ namespace {
 constexpr ButtonCode Up = 0;
 constexpr ButtonCode Right = 6;
 constexpr ButtonCode Start = 8;
+constexpr ButtonCode AKey = 12;
 constexpr ButtonCode XKey = 15;
 constexpr ButtonCode VolUpKey = 16;
 constexpr ButtonCode VolDnKey = 17;
@@ -236,6 +240,211 @@ TEST_F(InputTest, ReleaseResetsOnlyTheButtonReleased)
     pass({ VolDnKey }, 10);
     EXPECT_EQ(input.wait[VolUpKey], 0);
     EXPECT_EQ(input.lastFire[VolUpKey], 0u);
+}
+
+// How a screen's loop is paced: a loop that never sleeps runs a pass every millisecond; a waiting
+// loop, after a pass in which nothing fired, sleeps until the buttons change or until
+// nextKeyTime(), and after a pass that fired goes on at once (a millisecond later).
+enum class Pacing { EveryMillisecond, Waiting };
+
+// The buttons held from a moment on.
+struct HeldFrom {
+    uint32_t at;
+    std::vector<ButtonCode> codes;
+};
+
+struct Firing {
+    uint32_t at;
+    Action action;
+    bool operator==(const Firing& other) const { return at == other.at && action == other.action; }
+};
+
+struct Paced {
+    std::vector<Firing> firings;
+    int polls = 0;
+};
+
+// A screen that asks for these actions in this order and acts on the first that fires, held
+// through the script until the moment end.
+Paced runScreen(ScriptedButtons& buttons, const std::vector<HeldFrom>& script, uint32_t end, Pacing pacing)
+{
+    const Action order[] = { Action::LineDown, Action::PageDown, Action::LineUp, Action::Player, Action::VolUp };
+    Paced result;
+    auto heldAt = [&](uint32_t t) {
+        std::vector<ButtonCode> codes;
+        for (const HeldFrom& change : script)
+            if (change.at <= t)
+                codes = change.codes;
+        return codes;
+    };
+    auto nextChangeAfter = [&](uint32_t t) {
+        uint32_t next = end;
+        for (const HeldFrom& change : script)
+            if (change.at > t)
+                next = std::min(next, change.at);
+        return next;
+    };
+    uint32_t t = script.front().at;
+    while (t < end) {
+        buttons.hold(heldAt(t), t - buttons.now());
+        input.poll();
+        ++result.polls;
+        bool fired = false;
+        for (Action action : order) {
+            if (input.triggered(action)) {
+                result.firings.push_back({ t, action });
+                fired = true;
+                break;
+            }
+        }
+        if (pacing == Pacing::EveryMillisecond || fired) {
+            ++t;
+            continue;
+        }
+        uint32_t next = nextChangeAfter(t);
+        if (const std::optional<uint32_t> due = input.nextKeyTime()) {
+            EXPECT_GT(*due, t) << "a waiting poll would not sleep at all";
+            if (*due <= t)
+                break;
+            next = std::min(next, *due);
+        }
+        t = next;
+    }
+    return result;
+}
+
+// Waiting between passes changes nothing about when actions fire: held buttons, the key delay and
+// repeat, chords, releases and a second button that keeps the first from matching all fire at
+// exactly the milliseconds at which a loop that never sleeps fires them. A waiting loop polls only
+// when the buttons change, after a firing and when a delay runs out.
+TEST_F(InputTest, WaitingScreensFireAtTheSameMillisecondsAsScreensThatNeverSleep)
+{
+    bind(Action::LineDown, Up, XKey);
+    bind(Action::PageDown, XKey, Up);
+    bind(Action::LineUp, Up);
+    bind(Action::Player, VolUpKey, VolDnKey);
+    bind(Action::VolUp, VolUpKey);
+    struct Case {
+        const char* name;
+        int32_t keyDelay;
+        int32_t keyRepeat;
+        std::vector<HeldFrom> script;
+        uint32_t end;
+    };
+    const Case cases[] = {
+        { "one button held, then released", 1000, 300, { { 1000, { Up } }, { 4000, {} } }, 4500 },
+        { "released and pressed again within the delay", 1000, 300,
+            { { 1000, { Up } }, { 1500, {} }, { 1510, { Up } }, { 3200, {} } }, 3500 },
+        { "short delay and repeat", 40, 15, { { 1000, { Up } }, { 1300, {} } }, 1400 },
+        { "no delay and no repeat", 0, 0, { { 1000, { Up } }, { 1030, {} } }, 1100 },
+        { "a chord after its first button alone", 1000, 300,
+            { { 1000, { VolUpKey } }, { 1200, { VolUpKey, VolDnKey } }, { 3000, {} } }, 3200 },
+        { "a second button keeps the first from matching past its delay", 1000, 300,
+            { { 1000, { Up } }, { 1500, { Up, AKey } }, { 2500, { Up } }, { 3500, {} } }, 3600 },
+        { "two chords on each other's buttons take turns", 1000, 300,
+            { { 1000, { Up, XKey } }, { 3000, {} } }, 3100 },
+        { "nothing held", 1000, 300, { { 1000, {} } }, 5000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.KeyDelay = c.keyDelay;
+        input.KeyRepeat = c.keyRepeat;
+        Paced busy;
+        Paced waiting;
+        {
+            ScriptedButtons buttons;
+            busy = runScreen(buttons, c.script, c.end, Pacing::EveryMillisecond);
+        }
+        {
+            ScriptedButtons buttons;
+            waiting = runScreen(buttons, c.script, c.end, Pacing::Waiting);
+        }
+        EXPECT_EQ(waiting.firings, busy.firings);
+        EXPECT_LE(waiting.polls, 2 * static_cast<int>(busy.firings.size()) + 2 * static_cast<int>(c.script.size()) + 1);
+    }
+}
+
+TEST_F(InputTest, TheNextKeyTimeIsTheFirstMillisecondAtWhichAHeldButtonFiresAgain)
+{
+    bind(Action::LineUp, Up);
+    pass({}, 10);
+    EXPECT_FALSE(input.nextKeyTime()) << "nothing held";
+    pass({ Up }, 10);
+    EXPECT_FALSE(input.nextKeyTime()) << "held but not asked for yet: it fires at the first poll that asks";
+    const uint32_t pressedAt = buttons.now();
+    ASSERT_TRUE(input.triggered(Action::LineUp));
+    EXPECT_EQ(input.nextKeyTime(), std::optional<uint32_t>(pressedAt + 1001));
+    pass({ Up }, 1001);
+    ASSERT_TRUE(input.triggered(Action::LineUp));
+    EXPECT_EQ(input.nextKeyTime(), std::optional<uint32_t>(pressedAt + 1001 + 301));
+    // A delay that ran out by the last poll without firing waits for the buttons to change.
+    pass({ Up, AKey }, 400);
+    EXPECT_FALSE(input.triggered(Action::LineUp));
+    EXPECT_FALSE(input.nextKeyTime());
+}
+
+// The window's close button arrives as SDL_QUIT; SIGTERM and SIGINT, once caught, too. Each is
+// one request to end, taken by the next poll, whether the buttons come from SDL or from a script.
+TEST_F(InputTest, CloseButtonTermAndInterruptMakeTheNextPollThrowOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        { "the window's close button", [] {
+             SDL_Event event {};
+             event.type = SDL_QUIT;
+             ASSERT_EQ(SDL_PushEvent(&event), 0);
+         } },
+        { "SIGTERM", [] {
+             Input::catchQuitSignals();
+             raise(SIGTERM);
+         } },
+        { "SIGINT", [] {
+             Input::catchQuitSignals();
+             raise(SIGINT);
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScriptedButtons script;
+            script.idle(2);
+            c.ask();
+            EXPECT_THROW(input.poll(), QuitRequest);
+            EXPECT_NO_THROW(input.poll());
+        }
+        // With SDL's own buttons and clock: the request ends the poll before it would wait.
+        c.ask();
+        EXPECT_THROW(input.poll(), QuitRequest);
+    }
+}
+
+// A poll on SDL's own keyboard state counts a key that went down since the last poll as held,
+// even when it is up again by the time the poll reads the state: a short tap is not lost while
+// the screen waits between polls.
+TEST_F(InputTest, AKeyTappedBetweenTwoPollsCountsAsHeldAtTheNextPoll)
+{
+    bind(Action::LineUp, Up);
+    input.setKeyStateSource({});
+    input.setTickSource({});
+    SDL_Event event {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_UP;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+    input.poll();
+    EXPECT_TRUE(input.pressed[Up]);
+    EXPECT_EQ(input.pressedCount, 1);
+    EXPECT_TRUE(input.triggered(Action::LineUp));
+    // Any event ends the next wait; the tap is over by then.
+    SDL_Event other {};
+    other.type = SDL_USEREVENT;
+    ASSERT_EQ(SDL_PushEvent(&other), 0);
+    input.poll();
+    EXPECT_FALSE(input.pressed[Up]);
+    EXPECT_EQ(input.wait[Up], 0);
 }
 
 TEST_F(InputTest, OpeningTheJoystickWithoutOneSaysNothing)

@@ -35,8 +35,15 @@ AudioPlayer::AudioPlayer(Display& displayObject)
     Mix_HookMusicFinished(&AudioPlayer::onMusicFinished);
     music = nullptr;
     // Every screen polls the button pad in its own loop; servicing the player there lets the
-    // next track start while the user reads, browses or edits, always on the main thread.
-    display.input.setPollHook([this] { serviceFinished(); });
+    // next track start while the user reads, browses or edits, always on the main thread. A
+    // waiting poll ends when the entry or the state the player view shows has changed.
+    display.input.setPollHook([this] {
+        const int32_t entry = currentIndex;
+        const bool wasPlaying = playing;
+        const bool wasPaused = paused;
+        serviceFinished();
+        return currentIndex != entry || playing != wasPlaying || paused != wasPaused;
+    });
 }
 
 AudioPlayer::~AudioPlayer()

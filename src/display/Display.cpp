@@ -10,7 +10,10 @@
 Display::Display(Input& inputObject)
     : input(inputObject)
 {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    // The tick count and SDL_Delay work without SDL's timer subsystem, and nothing here uses its
+    // timers; its thread would wake every millisecond, which on a battery costs more than all
+    // the screens do while they wait.
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(1);
     }

@@ -1,8 +1,22 @@
 #include "input/Input.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// The longest a waiting poll sleeps before it looks for events again: a press is answered at most
+// this much later than by a poll that never sleeps.
+constexpr uint32_t LongestSleepMs = 8;
+
+// Set by the handler of SIGTERM and SIGINT, taken by the next poll.
+volatile sig_atomic_t quitSignalled = 0;
+
+void onQuitSignal(int)
+{
+    quitSignalled = 1;
+}
 
 // The keys of the pad, in the order a poll looks at them, and the button code each one sets.
 struct PadKey {
@@ -66,11 +80,13 @@ Input::~Input()
 
 void Input::setKeyStateSource(KeyStateSource source)
 {
+    m_sdlKeyState = !source;
     m_keyStateSource = source ? std::move(source) : KeyStateSource(sdlKeyState);
 }
 
 void Input::setTickSource(TickSource source)
 {
+    m_sdlTicks = !source;
     m_tickSource = source ? std::move(source) : TickSource(sdlTicks);
 }
 
@@ -85,8 +101,27 @@ void Input::releaseAll()
         pressed[code] = false;
         lastFire[code] = 0;
         wait[code] = 0;
+        m_pressedSincePoll[code] = false;
     }
     pressedCount = 0;
+    m_firedSincePoll = false;
+}
+
+void Input::catchQuitSignals()
+{
+    // The handler only raises a flag: the poll that takes it ends the screens in order. System
+    // calls it interrupts go on, so that a file being read or written is not cut short.
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void Input::workPending()
+{
+    m_workPending = true;
 }
 
 void Input::openJoystick()
@@ -100,17 +135,72 @@ void Input::openJoystick()
     }
 }
 
+// Takes every event the media layer has queued. A key of the pad that went down is remembered
+// until the next poll; a request to end the program (the window's close button, or SIGTERM or
+// SIGINT, caught here or turned into an event by the media layer) throws QuitRequest. Returns
+// whether any event came.
+bool Input::takeEvents()
+{
+    bool any = false;
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) > 0) {
+        any = true;
+        if (event.type == SDL_QUIT) {
+            quit = true;
+        } else if (event.type == SDL_KEYDOWN) {
+            for (const PadKey& padKey : PadKeys)
+                if (padKey.key == event.key.keysym.sym)
+                    m_pressedSincePoll[padKey.code] = true;
+        }
+    }
+    if (quitSignalled) {
+        quitSignalled = 0;
+        quit = true;
+    }
+    if (quit)
+        throw QuitRequest();
+    return any;
+}
+
+// Sleeps in short steps until an event comes, the poll hook changes something, or a held button's
+// key delay or repeat runs out. Nothing else can make an action fire: after a pass in which none
+// fired, every action the screen asks for has been asked at a moment later than every delay that
+// had run out, so only a change of the buttons or a delay still to run out can make one fire.
+void Input::waitForChange()
+{
+    const bool mayWait = m_sdlKeyState && m_sdlTicks && !m_firedSincePoll && !m_workPending;
+    m_firedSincePoll = false;
+    m_workPending = false;
+    for (;;) {
+        bool changed = takeEvents();
+        if (m_pollHook && m_pollHook())
+            changed = true;
+        if (changed || !mayWait)
+            return;
+        uint32_t sleepMs = LongestSleepMs;
+        if (const std::optional<uint32_t> due = nextKeyTime()) {
+            const int32_t left = static_cast<int32_t>(*due - m_tickSource());
+            if (left <= 0)
+                return;
+            sleepMs = std::min(sleepMs, static_cast<uint32_t>(left));
+        }
+        SDL_Delay(sleepMs);
+    }
+}
+
 void Input::poll()
 {
-    if (m_pollHook)
-        m_pollHook();
+    waitForChange();
     pressedCount = 0;
     for (int code = 0; code < ButtonCodeCount - 1; ++code)
         pressed[code] = false;
 
     const Uint8* keys = m_keyStateSource();
+    m_lastPollTick = m_tickSource();
     for (const PadKey& padKey : PadKeys) {
-        if (keys && keys[padKey.key]) {
+        const bool tapped = m_sdlKeyState && m_pressedSincePoll[padKey.code];
+        if ((keys && keys[padKey.key]) || tapped) {
             pressed[padKey.code] = true;
             ++pressedCount;
         } else {
@@ -118,6 +208,31 @@ void Input::poll()
             wait[padKey.code] = 0;
         }
     }
+    std::fill(std::begin(m_pressedSincePoll), std::end(m_pressedSincePoll), false);
+}
+
+std::optional<uint32_t> Input::nextKeyTime() const
+{
+    std::optional<uint32_t> next;
+    int32_t nextAhead = 0;
+    for (int code = 0; code < ButtonCodeCount; ++code) {
+        // A held button that has not fired since it went down fires at the first poll that asks
+        // for it: no time to wait for.
+        if (!pressed[code] || (lastFire[code] == 0 && wait[code] == 0))
+            continue;
+        // The first moment at which more than wait milliseconds have passed since the last firing.
+        const uint32_t due = lastFire[code] + static_cast<uint32_t>(wait[code]) + 1;
+        const int32_t ahead = static_cast<int32_t>(due - m_lastPollTick);
+        // A delay that had run out by the last poll was asked for then; it fires only once the
+        // buttons change.
+        if (ahead <= 0)
+            continue;
+        if (!next || ahead < nextAhead) {
+            next = due;
+            nextAhead = ahead;
+        }
+    }
+    return next;
 }
 
 bool Input::triggered(Action action)
@@ -142,5 +257,7 @@ bool Input::triggered(Action action)
             wait[pair.first] = (wait[pair.first] == 0) ? KeyDelay : KeyRepeat;
         }
     }
+    if (fired)
+        m_firedSincePoll = true;
     return fired;
 }

@@ -128,9 +128,11 @@ int ReaderView::run()
                 view.showSamePage();
         } else {
             // Hibernation is asked for and has no effect. While no button asks for anything, the
-            // row breaks the next pages will need are made ahead, a few at a time.
+            // row breaks the next pages will need are made ahead, a few at a time; while some are
+            // left to make, the next poll does not wait for a press.
             input.triggered(Action::Hibernate);
-            prepareRowBreaks(view.pageTop().line);
+            if (prepareRowBreaks(view.pageTop().line))
+                input.workPending();
             view.redraw = false;
         }
     }

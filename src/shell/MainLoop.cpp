@@ -3,7 +3,9 @@
 #include "shell/DocumentSelection.h"
 #include "shell/Globals.h"
 
-void runMainLoop()
+namespace {
+
+void alternateReadingAndSelection()
 {
     enum class Step { Open, Read, Select };
     Step step = display.CurrentFile.empty() ? Step::Select : Step::Open;
@@ -24,5 +26,19 @@ void runMainLoop()
             step = Step::Read;
             break;
         }
+    }
+}
+
+}
+
+void runMainLoop()
+{
+    try {
+        alternateReadingAndSelection();
+    } catch (const QuitRequest&) {
+        // SIGTERM, SIGINT or the window's close button, on any screen: the program ends as after
+        // "Quit". The screens are left as they stand; the reading place of the page shown and every
+        // chosen setting were stored when they changed, and a settings edit not yet finished is
+        // not written.
     }
 }
