@@ -5,10 +5,12 @@
 #
 #   bash bench/run.sh                       # everything
 #   bash bench/run.sh --rotate 0 --justify 0 --doc mybook.txt
+#
+# Then bench/idle_cpu.sh measures the idle CPU of the real program's screens under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${LUMORA_JOBS:-2}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON >/dev/null
-cmake --build build-bench -j "$JOBS" --target reading_bench >/dev/null
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-exec build-bench/bench/reading_bench "$@"
+cmake --build build-bench -j "$JOBS" --target reading_bench lumora >/dev/null
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-bench/bench/reading_bench "$@"
+bash bench/idle_cpu.sh build-bench/lumora
