@@ -9,7 +9,8 @@
 #
 # Screens, in this order: the reading view of the sample story, the main menu over it, the player
 # view (stopped, then playing a file through a stand-in player that only sleeps), the file browser
-# and the settings editor. The program is then ended with SIGTERM, which must end it with status 0.
+# and the settings editor; then, in a second run, the reading view of a 2 MB single paragraph once
+# its working ahead is done. Each run is ended with SIGTERM, which must end it with status 0.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 LUMORA=${1:-}
@@ -31,12 +32,12 @@ cpu_ticks()
     awk '{ print $14 + $15 }' "/proc/$E2E_PID/stat"
 }
 
-# Lets the screen settle for a second, then measures for SECONDS_PER_SCREEN seconds and prints
+# Lets the screen settle for a second (or $2 seconds), then measures for SECONDS_PER_SCREEN seconds and prints
 # one line: the screen's name, the share of a core, and whether it meets the goal.
 measure()
 {
     local name=$1
-    sleep 1
+    sleep "${2:-1}"
     e2e_running || e2e_fail "lumora ended before the measurement of: $name"
     local before after start end
     start=$(date +%s%N)
@@ -87,8 +88,23 @@ measure "file browser"
 e2e_step Escape Right Alt_L
 measure "settings editor"
 
-kill -TERM "$E2E_PID"
-e2e_wait_exit 10 || e2e_fail "lumora was still running 10 s after SIGTERM"
-echo "  SIGTERM ended lumora with status $E2E_STATUS"
-[ "$E2E_STATUS" = 0 ] || FAILED=1
+end_with_sigterm()
+{
+    kill -TERM "$E2E_PID"
+    e2e_wait_exit 10 || e2e_fail "lumora was still running 10 s after SIGTERM"
+    echo "  SIGTERM ended lumora with status $E2E_STATUS"
+    [ "$E2E_STATUS" = 0 ] || FAILED=1
+}
+end_with_sigterm
+
+# A 2 MB single paragraph: after opening it the reading view works ahead for a while (the row
+# breaks of the whole paragraph); once that is done it waits like any other screen.
+yes "A sentence of a paragraph that never ends, read on a small screen, one row at a time." \
+    | tr -d '\n' | head -c 2000000 >"$E2E_WORK/library/paragraph.txt"
+e2e_config_set "$E2E_WORK/lumora.cfg" CurrentFile library/paragraph.txt
+e2e_start_lumora LUMORA_PLAYER="$E2E_WORK/player.sh" LUMORA_FIFO="$E2E_WORK/fifo" LUMORA_MIXER="$E2E_WORK/no-mixer"
+e2e_wait_window
+e2e_wait_frame "$E2E_WORK/paragraph.png"
+measure "reading, 2 MB paragraph" 3
+end_with_sigterm
 exit $FAILED

@@ -447,6 +447,29 @@ TEST_F(InputTest, AKeyTappedBetweenTwoPollsCountsAsHeldAtTheNextPoll)
     EXPECT_EQ(input.wait[Up], 0);
 }
 
+// On SDL's own buttons and clock, with nothing pressed, a poll waits. The poll hook (the music
+// player's service) runs again and again meanwhile, and a change it reports ends the wait, so that
+// the player view shows the next track; a screen with work pending is not kept waiting at all.
+TEST_F(InputTest, AWaitingPollEndsWhenThePollHookChangesSomethingAndNotAtAllWithWorkPending)
+{
+    input.setKeyStateSource({});
+    input.setTickSource({});
+    SDL_Event event;
+    while (SDL_PollEvent(&event) > 0) {
+    }
+    int calls = 0;
+    input.setPollHook([&] { return ++calls >= 3; });
+    input.poll();
+    EXPECT_EQ(calls, 3);
+    calls = 0;
+    // The hook ends the wait only after many calls, should the poll wait after all.
+    input.setPollHook([&] { return ++calls >= 50; });
+    input.workPending();
+    input.poll();
+    EXPECT_EQ(calls, 1);
+    input.setPollHook({});
+}
+
 TEST_F(InputTest, OpeningTheJoystickWithoutOneSaysNothing)
 {
     StderrCapture errors;
