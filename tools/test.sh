@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumora and runs every test twice: once in an optimised build
 # (build/) and once in a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/). Ends with one summary line; the exit status is 0 only when everything passed.
+# (build-sanitize/); then builds for 32-bit ARM and runs the test programs under emulation
+# (build-armhf/, tools/cross.sh). Ends with one summary line; the exit status is 0 only when
+# everything passed.
 #
 #   bash tools/test.sh
 #
@@ -132,11 +134,44 @@ run_fuzz()
 step "fuzz (${FUZZ_SECONDS} s per target)" run_fuzz
 # ----------------------------------------------------------------------------------------------------
 
+# --- Pass 3: 32-bit ARM under emulation -------------------------------------------------------------
+# The program and the test programs built for the handheld's ARM processor (build-armhf/), every
+# test program run under qemu-user-static, and the device bundle started from an empty folder
+# (tools/cross.sh). LUMORA_CROSS names the architectures (default armhf; "armhf mipsel" adds MIPS,
+# "" skips it).
+CROSS_ARCHS=${LUMORA_CROSS-armhf}
+run_cross()
+{
+    local arch=$1 log="$LOGS/cross-$1.log" status=0
+    LUMORA_JOBS="$JOBS" bash tools/cross.sh "$arch" --test 2>&1 | tee "$log" || status=$?
+    local line
+    line=$(grep -E "^$arch: [0-9]+ passed, [0-9]+ failed$" "$log" | tail -n 1 || true)
+    if [ -z "$line" ]; then
+        echo "test.sh: the $arch build or its tests gave no result" >&2
+        FAILED_PASSES+=("$arch")
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    local passed failed
+    passed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\1/' <<<"$line")
+    failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\2/' <<<"$line")
+    TOTAL_PASSED=$((TOTAL_PASSED + passed))
+    TOTAL_FAILED=$((TOTAL_FAILED + failed))
+    if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
+        FAILED_PASSES+=("$arch")
+        [ "$failed" != 0 ] || TOTAL_FAILED=$((TOTAL_FAILED + 1))
+    fi
+}
+for arch in $CROSS_ARCHS; do
+    step "$arch build and tests under qemu" run_cross "$arch"
+done
+# ----------------------------------------------------------------------------------------------------
+
 print_timings
 if [ ${#FAILED_PASSES[@]} -ne 0 ]; then
     echo "test.sh: FAILED in: ${FAILED_PASSES[*]}"
     echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
     exit 1
 fi
-echo "test.sh: everything passed (optimised and sanitizer builds)"
+echo "test.sh: everything passed (optimised and sanitizer builds${CROSS_ARCHS:+, $CROSS_ARCHS under emulation})"
 echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
