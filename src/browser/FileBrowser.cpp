@@ -10,6 +10,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+// Folder positions, inode numbers and file sizes in the C library's 64-bit form on every processor
+// (CMakeLists.txt asks for it): on a 32-bit one a folder holding an entry that does not fit the
+// 32-bit fields would end its listing at that entry.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Names are compared byte by byte as unsigned values; of two names that agree up to the length of

@@ -72,9 +72,11 @@ bool readPlainFile(const std::string& path, RawText& text)
     if (!file)
         return false;
     bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long size = std::ftell(file);
-        if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0
+    // The size as a file offset, 64 bits on every processor: ftell's long is 32 bits on the
+    // handheld's, where a file over 2 GB would not even be measured (and so never refused).
+    if (fseeko(file, 0, SEEK_END) == 0) {
+        const off_t size = ftello(file);
+        if (size >= 0 && fseeko(file, 0, SEEK_SET) == 0
             && documentFitsInMemory(path, static_cast<uint64_t>(size))) {
             std::unique_ptr<char[]> buffer = obtainBuffer(static_cast<uint64_t>(size));
             if (buffer) {
