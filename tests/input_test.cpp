@@ -387,26 +387,7 @@ TEST_F(InputTest, TheNextKeyTimeIsTheFirstMillisecondAtWhichAHeldButtonFiresAgai
 // one request to end, taken by the next poll, whether the buttons come from SDL or from a script.
 TEST_F(InputTest, CloseButtonTermAndInterruptMakeTheNextPollThrowOnce)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> ask;
-    };
-    const Case cases[] = {
-        { "the window's close button", [] {
-             SDL_Event event {};
-             event.type = SDL_QUIT;
-             ASSERT_EQ(SDL_PushEvent(&event), 0);
-         } },
-        { "SIGTERM", [] {
-             Input::catchQuitSignals();
-             raise(SIGTERM);
-         } },
-        { "SIGINT", [] {
-             Input::catchQuitSignals();
-             raise(SIGINT);
-         } },
-    };
-    for (const Case& c : cases) {
+    for (const QuitAsk& c : quitAsks()) {
         SCOPED_TRACE(c.name);
         {
             ScriptedButtons script;

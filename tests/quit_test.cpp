@@ -19,28 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-// One way of asking the program to end from outside.
-struct Request {
-    const char* name;
-    std::function<void()> ask;
-};
-
-const Request Requests[] = {
-    { "the window's close button", [] {
-         SDL_Event event {};
-         event.type = SDL_QUIT;
-         ASSERT_EQ(SDL_PushEvent(&event), 0);
-     } },
-    { "SIGTERM", [] {
-         Input::catchQuitSignals();
-         raise(SIGTERM);
-     } },
-    { "SIGINT", [] {
-         Input::catchQuitSignals();
-         raise(SIGINT);
-     } },
-};
-
 // Where the program is when the request comes: the document named by CurrentFile (empty: the
 // browser comes first) and the presses that lead there.
 struct Place {
@@ -91,7 +69,7 @@ TEST_F(QuitTest, EveryScreenEndsAsQuitDoesKeepingSettingsAndPlace)
         { "the loading of the document", "lib/book.txt", [](ScriptedButtons&) {} },
     };
     for (const Place& place : places) {
-        for (const Request& request : Requests) {
+        for (const QuitAsk& request : quitAsks()) {
             SCOPED_TRACE(std::string(place.name) + ", " + request.name);
             start(place.currentFile);
             const std::string config = workspace.read("lumora.cfg");

@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "input/Input.h"
 #include "reading/DocumentLoading.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -215,6 +217,26 @@ std::vector<std::string> loadLines(const std::string& path)
     document.lines = { "left over from before" };
     loadDocument();
     return document.lines;
+}
+
+const std::vector<QuitAsk>& quitAsks()
+{
+    static const std::vector<QuitAsk> asks = {
+        { "the window's close button", [] {
+             SDL_Event event {};
+             event.type = SDL_QUIT;
+             ASSERT_EQ(SDL_PushEvent(&event), 0);
+         } },
+        { "SIGTERM", [] {
+             Input::catchQuitSignals();
+             raise(SIGTERM);
+         } },
+        { "SIGINT", [] {
+             Input::catchQuitSignals();
+             raise(SIGINT);
+         } },
+    };
+    return asks;
 }
 
 }

@@ -133,4 +133,12 @@ private:
     std::string m_text;
 };
 
+// One way of asking the program to end from outside: the window's close button (SDL_QUIT),
+// SIGTERM or SIGINT, each caught as the program catches it.
+struct QuitAsk {
+    const char* name;
+    std::function<void()> ask;
+};
+const std::vector<QuitAsk>& quitAsks();
+
 }
