@@ -180,6 +180,32 @@ TEST(SplitLines, ConvertExtendedKeepsTheByteTableForWindows1252TextAndNeverCutsA
     }
 }
 
+TEST(SplitAndJoinLines, ParagraphsOfHundredsOfKilobytesComeOutAsSmallOnesDo)
+{
+    // No piece starts a line with a space or leaves a line blank, so each text is one paragraph
+    // far larger than what is joined in the scratch buffer: the rest of such a paragraph is
+    // counted first and then written into the line made at its final size.
+    const std::vector<std::string> pieces { "word", "x", "\n", "word\r\n", "\x91", "\x93", "\x97", "\x85", "a\x1F",
+        "\u2014", "\u2026", "\u201d", "\u0451", "\xE2\x80", "\xD1", "\xEF\xBB\xBFword", "longer words here" };
+    uint32_t state = 11;
+    for (int round = 0; round < 4; ++round) {
+        const bool convertExtended = round % 2 == 1;
+        const std::string text = randomText(state, pieces, 40000 + 9000 * static_cast<size_t>(round));
+        SCOPED_TRACE(round);
+        Lines expected;
+        for (const std::string& line : split(text, false))
+            expected.push_back(convertExtended ? replacedByCharacter(line) : line);
+        joinParagraphs(expected);
+        Lines joined;
+        splitAndJoinLines(convertExtended, text, joined, "\n");
+        ASSERT_EQ(expected.size(), 1u);
+        ASSERT_EQ(joined.size(), expected.size());
+        for (size_t i = 0; i < joined.size(); ++i)
+            EXPECT_TRUE(joined[i] == expected[i]) << "line " << i << " of " << joined.size() << ", "
+                                                  << joined[i].size() << " bytes, expected " << expected[i].size();
+    }
+}
+
 TEST(SplitAndJoinLines, SaysWhenItHasPassedTheMiddleOfTheText)
 {
     // A hundred paragraphs of the same size, each an indented line and a second line.

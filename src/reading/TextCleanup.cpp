@@ -53,52 +53,59 @@ using EveryReplacement = std::make_index_sequence<ReplacementCount>;
 
 constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[row].text) == 1; }
 
-// The count (at most 16) bytes at bytes as a block; a shorter block, the end of a line, is padded
-// with zero bytes, which nothing replaces.
-Block loadBlock(const char* bytes, size_t count)
+// The count (at most 16) bytes at bytes as a block. The block is loaded whole when sixteen bytes
+// can be read there (up to readable); its lanes beyond count then hold the bytes that follow,
+// which the caller leaves out. Otherwise the lanes beyond count are zero.
+inline Block loadBlock(const char* bytes, size_t count, const char* readable)
 {
     Block block = {};
     // A whole block is copied with a size known here, which becomes a single load.
-    if (count == BlockSize)
+    if (count == BlockSize || readable - bytes >= static_cast<ptrdiff_t>(BlockSize))
         std::memcpy(&block, bytes, BlockSize);
     else
         std::memcpy(&block, bytes, count);
     return block;
 }
 
-// Writes the first count (at most 16) bytes of the block at out.
-void storeBlock(char* out, const Block& block, size_t count)
+// Bit k is set for every lane k of the block that is all ones (the lanes are all ones or zero).
+inline uint32_t laneBits(Block lanes)
 {
-    if (count == BlockSize)
-        std::memcpy(out, &block, BlockSize);
-    else
-        std::memcpy(out, &block, count);
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, BlockSize);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
+#endif
+    // The high bit of each byte multiplied into the top byte: the byte k's bit lands on bit 56 + k.
+    constexpr uint64_t HighBits = 0x8080808080808080ull;
+    constexpr uint64_t Gather = 0x0002040810204081ull;
+    const uint32_t low = static_cast<uint32_t>(((halves[0] & HighBits) * Gather) >> 56);
+    const uint32_t high = static_cast<uint32_t>(((halves[1] & HighBits) * Gather) >> 56);
+    return low | (high << 8);
+}
+
+inline size_t lowestBit(uint32_t bits)
+{
+    return static_cast<size_t>(__builtin_ctz(bits));
 }
 
 // The lanes of the block that hold the byte of the given row: all ones, the others zero.
 template <size_t Row>
-Block lanesOf(Block block)
+inline Block lanesOf(Block block)
 {
     return reinterpret_cast<Block>(block == static_cast<unsigned char>(ExtendedCharacters[Row].byte));
 }
 
-bool anyLane(Block lanes)
-{
-    uint64_t halves[2];
-    std::memcpy(halves, &lanes, BlockSize);
-    return (halves[0] | halves[1]) != 0;
-}
-
 // The lanes that hold a byte whose replacement is longer or shorter than the byte.
 template <size_t... Rows>
-Block lanesChangingLength(Block block, std::index_sequence<Rows...>)
+inline Block lanesChangingLength(Block block, std::index_sequence<Rows...>)
 {
     return (Block {} | ... | (keepsLength(Rows) ? Block {} : lanesOf<Rows>(block)));
 }
 
 // The block with every byte replaced whose replacement is one byte long.
 template <size_t... Rows>
-Block replacedInPlace(Block block, std::index_sequence<Rows...>)
+inline Block replacedInPlace(Block block, std::index_sequence<Rows...>)
 {
     Block result = block;
     ((keepsLength(Rows) ? (void)(result = (result & ~lanesOf<Rows>(block))
@@ -140,108 +147,168 @@ bool insideCharacter(const unsigned char* begin, const unsigned char* at, const 
 // The lanes that may need a replacement: the table's bytes and the lead byte E2 of the
 // typographic characters in UTF-8.
 template <size_t... Rows>
-Block lanesToLookAt(Block block, std::index_sequence<Rows...>)
+inline Block lanesToLookAt(Block block, std::index_sequence<Rows...>)
 {
     return (reinterpret_cast<Block>(block == 0xE2) | ... | lanesOf<Rows>(block));
 }
 
-// The lanes that hold the lead byte of a UTF-8 character of two or more bytes.
-Block leadLanes(Block block)
+bool anyLane(Block lanes)
 {
-    return reinterpret_cast<Block>(block >= 0xC0);
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, BlockSize);
+    return (halves[0] | halves[1]) != 0;
 }
 
-// Where the converted bytes go: written at a position, or only counted.
+// The first count lanes: all ones, the others zero.
+inline Block firstLanes(size_t count)
+{
+    constexpr Block LaneNumbers = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    return reinterpret_cast<Block>(LaneNumbers < static_cast<unsigned char>(count));
+}
+
+// Whether a lead byte of a UTF-8 character of two or more bytes lies in the three bytes of the
+// line before the position (a character that began there may reach past it).
+inline bool leadJustBefore(const unsigned char* begin, size_t i)
+{
+    for (size_t back = 1; back <= 3 && back <= i; ++back)
+        if (begin[i - back] >= 0xC0)
+            return true;
+    return false;
+}
+
+// Where the converted bytes go: written at a position, or only counted. A writer may store a
+// whole block when there is room for it before its limit; the bytes beyond the part that counts
+// are written over next or lie beyond the end of the text.
 struct WriteBytes {
     char* out;
+    char* limit;
+    bool roomForBlock() const { return limit - out >= static_cast<ptrdiff_t>(BlockSize); }
     void bytes(const char* text, size_t count)
     {
-        std::memcpy(out, text, count);
+        for (size_t k = 0; k < count; ++k)
+            out[k] = text[k];
         out += count;
     }
-    void byte(char c) { *out++ = c; }
     void block(const Block& block, size_t count)
     {
-        storeBlock(out, block, count);
+        if (roomForBlock())
+            std::memcpy(out, &block, BlockSize);
+        else
+            std::memcpy(out, &block, count);
+        out += count;
+    }
+    // The count lanes of the block from lane from.
+    void blockPart(const Block& block, size_t from, size_t count)
+    {
+        if (count == 0)
+            return;
+        unsigned char lanes[2 * BlockSize] = {};
+        std::memcpy(lanes, &block, BlockSize);
+        if (roomForBlock())
+            std::memcpy(out, lanes + from, BlockSize);
+        else
+            std::memcpy(out, lanes + from, count);
+        out += count;
+    }
+    void copy(const unsigned char* from, size_t count)
+    {
+        std::memcpy(out, from, count);
         out += count;
     }
 };
 struct CountBytes {
     size_t count = 0;
     void bytes(const char*, size_t more) { count += more; }
-    void byte(char) { ++count; }
     void block(const Block&, size_t more) { count += more; }
+    void blockPart(const Block&, size_t, size_t more) { count += more; }
+    void copy(const unsigned char*, size_t more) { count += more; }
 };
 
 // Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
 // character) is replaced as the table says, a UTF-8 typographic character by the same text, 0x1F
 // is removed, and every other byte and character is kept whole. Sixteen bytes are looked at at
-// once: a block with nothing to replace is copied, and a block without UTF-8 lead bytes near it
-// has only stand-alone table bytes, whose one-byte replacements are made all at once.
+// once. A block of ASCII without 0x1F is copied whole. In a block without UTF-8 lead bytes near
+// it every table byte stands alone, so its one-byte replacements are made all at once, without a
+// branch, and only the bytes that change the length (rare) are written one by one; in a block
+// with lead bytes near it only the table bytes and the E2 lead bytes are looked at one by one. The line's bytes may be read up to readable (null:
+// up to its own end).
 template <class Sink>
-void convertLine(std::string_view line, Sink& sink)
+void convertLine(std::string_view line, const char* readable, Sink& destination)
 {
+    // A copy of the sink, which the compiler can keep in registers while the line is walked.
+    Sink sink = destination;
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const end = begin + line.size();
+    if (!readable)
+        readable = line.data() + line.size();
     size_t i = 0;
+    bool leadBefore = false;
     while (i < line.size()) {
         const size_t count = std::min(BlockSize, line.size() - i);
-        const Block block = loadBlock(line.data() + i, count);
-        if (!anyLane(lanesToLookAt(block, EveryReplacement {}))) {
-            sink.block(block, count);
+        const Block block = loadBlock(line.data() + i, count, readable);
+        const Block inLine = firstLanes(count);
+        if (!leadBefore && !anyLane(reinterpret_cast<Block>(block >= 0xC0) & inLine)) {
+            const Block changing = lanesChangingLength(block, EveryReplacement {}) & inLine;
+            const Block replaced = replacedInPlace(block, EveryReplacement {});
             i += count;
-            continue;
-        }
-        const size_t before = std::min<size_t>(i, 3);
-        const bool leadNear = anyLane(leadLanes(block)) || anyLane(leadLanes(loadBlock(line.data() + i - before, before)));
-        if (!leadNear) {
-            if (!anyLane(lanesChangingLength(block, EveryReplacement {}))) {
-                sink.block(replacedInPlace(block, EveryReplacement {}), count);
-            } else {
-                for (size_t k = i; k < i + count; ++k) {
-                    const unsigned char byte = begin[k];
-                    if (Replacements.text[byte])
-                        sink.bytes(Replacements.text[byte], Replacements.length[byte]);
-                    else
-                        sink.byte(static_cast<char>(byte));
-                }
+            if (!anyLane(changing)) {
+                sink.block(replaced, count);
+                continue;
             }
-            i += count;
+            size_t from = 0;
+            for (uint32_t bits = laneBits(changing); bits; bits &= bits - 1) {
+                const size_t k = lowestBit(bits);
+                sink.blockPart(replaced, from, k - from);
+                const unsigned char byte = block[k];
+                sink.bytes(Replacements.text[byte], Replacements.length[byte]);
+                from = k + 1;
+            }
+            sink.blockPart(replaced, from, count - from);
             continue;
         }
-        // Character by character; a character replaced at the block's end may reach into the next.
-        size_t k = i;
-        while (k < i + count) {
+        // A character replaced at the block's end may reach into the next block, which then
+        // starts after it.
+        size_t from = i;
+        for (uint32_t bits = laneBits(lanesToLookAt(block, EveryReplacement {}) & inLine); bits; bits &= bits - 1) {
+            const size_t k = i + lowestBit(bits);
+            if (k < from)
+                continue; // a byte of a character already replaced
             const unsigned char* at = begin + k;
             if (const char* text = characterReplacement(at, end)) {
+                sink.copy(begin + from, k - from);
                 sink.bytes(text, textLength(text));
-                k += 3;
+                from = k + 3;
             } else if (Replacements.text[*at] && !insideCharacter(begin, at, end)) {
+                sink.copy(begin + from, k - from);
                 sink.bytes(Replacements.text[*at], Replacements.length[*at]);
-                ++k;
-            } else {
-                sink.byte(static_cast<char>(*at));
-                ++k;
+                from = k + 1;
             }
         }
-        i = k;
+        if (from < i + count) {
+            sink.copy(begin + from, i + count - from);
+            from = i + count;
+        }
+        i = from;
+        leadBefore = leadJustBefore(begin, i);
     }
+    destination = sink;
 }
 
 // How many bytes the line takes once its typographic characters are replaced (when
-// convertExtended is on).
-size_t convertedLength(std::string_view line, bool convertExtended)
+// convertExtended is on). The line's bytes may be read up to readable (null: up to its own end).
+size_t convertedLength(std::string_view line, const char* readable, bool convertExtended)
 {
     if (!convertExtended)
         return line.size();
     CountBytes counter;
-    convertLine(line, counter);
+    convertLine(line, readable, counter);
     return counter.count;
 }
 
 // Writes the line at out with its typographic characters replaced (when convertExtended is on)
-// and returns the end of what was written: convertedLength bytes.
-char* writeConverted(char* out, std::string_view line, bool convertExtended)
+// and returns the end of what was written: convertedLength bytes. Nothing is written at or after
+// limit; the line's bytes may be read up to readable (null: up to its own end).
+char* writeConverted(char* out, char* limit, std::string_view line, const char* readable, bool convertExtended)
 {
     if (line.empty())
         return out;
@@ -249,16 +316,16 @@ char* writeConverted(char* out, std::string_view line, bool convertExtended)
         std::memcpy(out, line.data(), line.size());
         return out + line.size();
     }
-    WriteBytes writer { out };
-    convertLine(line, writer);
+    WriteBytes writer { out, limit };
+    convertLine(line, readable, writer);
     return writer.out;
 }
 
 // The line with its typographic characters replaced, made at its final size.
-std::string convertedLine(std::string_view line, bool convertExtended)
+std::string convertedLine(std::string_view line, const char* readable, bool convertExtended)
 {
-    std::string converted(convertedLength(line, convertExtended), '\0');
-    writeConverted(converted.data(), line, convertExtended);
+    std::string converted(convertedLength(line, readable, convertExtended), '\0');
+    writeConverted(converted.data(), converted.data() + converted.size(), line, readable, convertExtended);
     return converted;
 }
 
@@ -399,12 +466,12 @@ private:
 // a scratch buffer and leaves it as a copy of exactly its size. Once it is large, its further
 // lines are only noted (and their converted length counted), and at its end the paragraph is made
 // at its final size and the rest written into it, so that a large paragraph is never grown, copied
-// or held twice.
+// or held twice. The lines' bytes may be read up to readable (null: each line up to its own end).
 template <class Lines>
 class ParagraphJoiner {
 public:
-    ParagraphJoiner(std::vector<std::string>& output, bool convertExtended, Lines later)
-        : m_output(output), m_convertExtended(convertExtended), m_later(std::move(later))
+    ParagraphJoiner(std::vector<std::string>& output, bool convertExtended, Lines later, const char* readable)
+        : m_output(output), m_convertExtended(convertExtended), m_later(std::move(later)), m_readable(readable)
     {
     }
 
@@ -427,14 +494,17 @@ public:
         const bool joined = m_lineCount > 0;
         ++m_lineCount;
         if (m_later.empty() && m_scratch.size() + line.size() < LargeParagraph) {
-            char* out = m_scratch.room(1 + longestReplacement() * line.size());
+            // With room for a whole block beyond the longest the line can become.
+            const size_t most = 1 + longestReplacement() * line.size() + BlockSize;
+            char* out = m_scratch.room(most);
+            char* const limit = out + most;
             if (joined)
                 *out++ = ' ';
-            m_scratch.end(writeConverted(out, line, m_convertExtended));
+            m_scratch.end(writeConverted(out, limit, line, m_readable, m_convertExtended));
             m_length = m_scratch.size();
             return;
         }
-        m_length += (joined ? 1 : 0) + convertedLength(line, m_convertExtended);
+        m_length += (joined ? 1 : 0) + convertedLength(line, m_readable, m_convertExtended);
         m_later.note(noted);
     }
 
@@ -455,12 +525,13 @@ private:
             if (m_scratch.size() > 0)
                 std::memcpy(paragraph.data(), m_scratch.data(), m_scratch.size());
             char* out = paragraph.data() + m_scratch.size();
+            char* const limit = paragraph.data() + paragraph.size();
             bool joined = m_scratch.size() > 0;
             m_later.forEach([&](std::string_view line) {
                 if (joined)
                     *out++ = ' ';
                 joined = true;
-                out = writeConverted(out, line, m_convertExtended);
+                out = writeConverted(out, limit, line, m_readable, m_convertExtended);
             });
             m_output.push_back(std::move(paragraph));
             m_later.clear();
@@ -475,6 +546,7 @@ private:
     const bool m_convertExtended;
     ScratchText m_scratch;
     Lines m_later;
+    const char* const m_readable;
     size_t m_lineCount = 0;
     size_t m_length = 0;
 };
@@ -484,14 +556,15 @@ private:
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters)
 {
+    const char* const textEnd = text.data() + text.size();
     forEachLine(text, delimiters,
-        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), convertExtended)); });
+        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), textEnd, convertExtended)); });
 }
 
 void joinParagraphs(std::vector<std::string>& lines)
 {
     std::vector<std::string> output;
-    ParagraphJoiner<NotedLines> joiner(output, false, NotedLines());
+    ParagraphJoiner<NotedLines> joiner(output, false, NotedLines(), nullptr);
     for (const std::string& line : lines)
         joiner.add(line, line);
     joiner.finish();
@@ -507,7 +580,7 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters, const std::function<void()>& halfway)
 {
-    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters));
+    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters), text.data() + text.size());
     const char* const middle = text.data() + text.size() / 2;
     bool halfPassed = false;
     forEachLine(text, delimiters, [&](std::string_view raw) {
