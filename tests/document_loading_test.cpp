@@ -5,6 +5,7 @@
 
 #include "reading/DocumentLoading.h"
 #include "reading/DocumentMemory.h"
+#include "reading/TextCleanup.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,17 @@ extern "C" void __wrap__ZN7Display7presentEv(Display* self)
     __real__ZN7Display7presentEv(self);
 }
 extern "C" void
-__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
+__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
     bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway);
+    const Halfway& halfway, Utf8Validity validity);
 extern "C" void
-__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
+__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
     bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway)
+    const Halfway& halfway, Utf8Validity validity)
 {
     linesBeingCut = &lines;
-    __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE(
-        convertExtended, text, lines, delimiters, halfway);
+    __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
+        convertExtended, text, lines, delimiters, halfway, validity);
     linesBeingCut = nullptr;
 }
 

@@ -151,6 +151,20 @@ std::string randomText(uint32_t& state, const std::vector<std::string>& pieces, 
     return text;
 }
 
+// The lines of the text cut and joined in one pass, also as valid UTF-8 when it is: the loader
+// says so for a text that the encoding step found or made valid, and the result must not change.
+Lines splitAndJoined(const std::string& text, bool convertExtended)
+{
+    Lines joined;
+    splitAndJoinLines(convertExtended, text, joined, "\n");
+    if (isValidUtf8(text)) {
+        Lines asValid;
+        splitAndJoinLines(convertExtended, text, asValid, "\n", [] {}, Utf8Validity::Valid);
+        EXPECT_TRUE(asValid == joined) << "the lines differ when the text is known to be valid UTF-8";
+    }
+    return joined;
+}
+
 TEST(SplitLines, ConvertExtendedKeepsTheByteTableForWindows1252TextAndNeverCutsACharacter)
 {
     const std::vector<std::string> windows1252 { "a", "b", " ", "  ", "\n", "\r\n", "\x91", "\x92", "\x93", "\x94",
@@ -158,20 +172,29 @@ TEST(SplitLines, ConvertExtendedKeepsTheByteTableForWindows1252TextAndNeverCutsA
     const std::vector<std::string> mixed { "a", " ", "\n", "\u0451", "\u0445", "\u2014", "\u2026", "\u201c", "\u2019",
         "\u4e2d", "\U0001F600", "\x91", "\x93", "\x85", "\x1F", "\xE2", "\xE2\x80", "\xD1", "\xF0\x9F", "\xC0\x80",
         "plain text" };
+    const std::vector<std::string> utf8 { "a", " ", "\n", "\r\n", "\u0451", "\u0445", "\u0457", "\u2014", "\u2026",
+        "\u201c", "\u201d", "\u2018", "\u2019", "\u2013", "\u20ac", "\u4e2d", "\U0001F600", "\x1F", "\xEF\xBB\xBF",
+        "plain text" };
+    const std::vector<std::string>* pieceSets[] = { &windows1252, &mixed, &utf8 };
     uint32_t state = 7;
-    for (int round = 0; round < 400; ++round) {
-        const bool onlyWindows1252 = round % 2 == 0;
-        const std::string text = randomText(state, onlyWindows1252 ? windows1252 : mixed, 1 + round % 97);
+    for (int round = 0; round < 600; ++round) {
+        const std::vector<std::string>& pieces = *pieceSets[round % 3];
+        const bool onlyWindows1252 = &pieces == &windows1252;
+        const std::string text = randomText(state, pieces, 1 + round % 97);
         SCOPED_TRACE(testing::PrintToString(text));
         Lines raw = split(text, false);
         Lines expected;
         for (const std::string& line : raw)
             expected.push_back(onlyWindows1252 ? replacedByTheByteTable(line) : replacedByCharacter(line));
         EXPECT_EQ(split(text, true), expected);
+        if (isValidUtf8(text)) {
+            Lines asValid;
+            splitLines(true, text, asValid, "\n", Utf8Validity::Valid);
+            EXPECT_EQ(asValid, expected);
+        }
         Lines joinedExpected = expected;
         joinParagraphs(joinedExpected);
-        Lines joined;
-        splitAndJoinLines(true, text, joined, "\n");
+        Lines joined = splitAndJoined(text, true);
         EXPECT_EQ(joined, joinedExpected);
         if (isValidUtf8(text)) {
             for (const std::string& line : joined)
@@ -185,19 +208,20 @@ TEST(SplitAndJoinLines, ParagraphsOfHundredsOfKilobytesComeOutAsSmallOnesDo)
     // No piece starts a line with a space or leaves a line blank, so each text is one paragraph
     // far larger than what is joined in the scratch buffer: the rest of such a paragraph is
     // counted first and then written into the line made at its final size.
-    const std::vector<std::string> pieces { "word", "x", "\n", "word\r\n", "\x91", "\x93", "\x97", "\x85", "a\x1F",
+    const std::vector<std::string> mixed { "word", "x", "\n", "word\r\n", "\x91", "\x93", "\x97", "\x85", "a\x1F",
         "\u2014", "\u2026", "\u201d", "\u0451", "\xE2\x80", "\xD1", "\xEF\xBB\xBFword", "longer words here" };
+    const std::vector<std::string> utf8 { "word", "x", "\n", "word\r\n", "a\x1F", "\u2014", "\u2026", "\u201d",
+        "\u0451", "\u0445", "\u4e2d", "\xEF\xBB\xBFword", "longer words here" };
     uint32_t state = 11;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         const bool convertExtended = round % 2 == 1;
-        const std::string text = randomText(state, pieces, 40000 + 9000 * static_cast<size_t>(round));
+        const std::string text = randomText(state, round < 4 ? mixed : utf8, 40000 + 9000 * static_cast<size_t>(round));
         SCOPED_TRACE(round);
         Lines expected;
         for (const std::string& line : split(text, false))
             expected.push_back(convertExtended ? replacedByCharacter(line) : line);
         joinParagraphs(expected);
-        Lines joined;
-        splitAndJoinLines(convertExtended, text, joined, "\n");
+        const Lines joined = splitAndJoined(text, convertExtended);
         ASSERT_EQ(expected.size(), 1u);
         ASSERT_EQ(joined.size(), expected.size());
         for (size_t i = 0; i < joined.size(); ++i)

@@ -147,15 +147,23 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
 // A document in another encoding than UTF-8 is converted to UTF-8, and the buffer it was read
 // into is released; UTF-8 text (and text whose encoding cannot be told or converted) stays as it is.
 // With ConvertExtended on, the Windows-1252 typographic bytes of an otherwise ASCII text are left
-// to the clean-up, which replaces them as the conversion and its own replacements would.
-void decodeText(RawText& text, bool convertExtended)
+// to the clean-up, which replaces them as the conversion and its own replacements would. Tells
+// whether the text is now known to be valid UTF-8.
+Utf8Validity decodeText(RawText& text, bool convertExtended)
 {
     ConvertedText utf8;
     TypographicBytes typographic = convertExtended ? TypographicBytes::LeftToCleanUp : TypographicBytes::Convert;
-    if (convertToUtf8(text.view(), utf8, typographic)) {
+    switch (decodeToUtf8(text.view(), utf8, typographic)) {
+    case Decoding::Converted:
         text.bytes = std::move(utf8.bytes);
         text.size = utf8.size;
+        return Utf8Validity::Valid;
+    case Decoding::AlreadyUtf8:
+        return Utf8Validity::Valid;
+    case Decoding::KeptAsRead:
+        break;
     }
+    return Utf8Validity::Unknown;
 }
 
 // The "Loading" box with its empty progress track; returns the track's corner.
@@ -241,8 +249,9 @@ void loadDocument()
         bool read = splitArchivePath(display.CurrentFile, archive, member)
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
+        Utf8Validity validity = Utf8Validity::Unknown;
         if (read) {
-            decodeText(text, convertExtended);
+            validity = decodeText(text, convertExtended);
             read = linesFitInMemory(display.CurrentFile, text.view());
         }
         if (read) {
@@ -251,9 +260,9 @@ void loadDocument()
                 splitAndJoinLines(convertExtended, text.view(), lines, "\n", [&] {
                     showProgress(trackX, trackY, 55);
                     halfShown = true;
-                });
+                }, validity);
             } else {
-                splitLines(convertExtended, text.view(), lines, "\n");
+                splitLines(convertExtended, text.view(), lines, "\n", validity);
             }
             document.lines.swap(lines);
         }

@@ -53,6 +53,13 @@ using EveryReplacement = std::make_index_sequence<ReplacementCount>;
 
 constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[row].text) == 1; }
 
+// What is known of the text that the lines are cut from: how far its bytes may be read (null:
+// each line up to its own end), and whether it is valid UTF-8.
+struct SourceText {
+    const char* readable = nullptr;
+    Utf8Validity validity = Utf8Validity::Unknown;
+};
+
 // The count (at most 16) bytes at bytes as a block. The block is loaded whole when sixteen bytes
 // can be read there (up to readable); its lanes beyond count then hold the bytes that follow,
 // which the caller leaves out. Otherwise the lanes beyond count are zero.
@@ -116,19 +123,20 @@ inline Block replacedInPlace(Block block, std::index_sequence<Rows...>)
 }
 
 // The typographic characters that the table's bytes stand for in Windows-1252, as they come in
-// UTF-8 text: the three bytes E2 80 xx, with the table's replacement for the last byte xx.
-const char* characterReplacement(const unsigned char* at, const unsigned char* end)
+// UTF-8 text: the three bytes E2 80 xx.
+// Returns the table byte whose replacement the character takes, or 0 when it is none of them.
+inline unsigned char characterReplacement(const unsigned char* at, const unsigned char* end)
 {
     if (end - at < 3 || at[0] != 0xE2 || at[1] != 0x80)
-        return nullptr;
+        return 0;
     switch (at[2]) {
-    case 0x98: return Replacements.text[0x91]; // U+2018 left single quotation mark
-    case 0x99: return Replacements.text[0x92]; // U+2019 right single quotation mark
-    case 0x9C: return Replacements.text[0x93]; // U+201C left double quotation mark
-    case 0x9D: return Replacements.text[0x94]; // U+201D right double quotation mark
-    case 0x94: return Replacements.text[0x97]; // U+2014 em dash
-    case 0xA6: return Replacements.text[0x85]; // U+2026 horizontal ellipsis
-    default: return nullptr;
+    case 0x98: return 0x91; // U+2018 left single quotation mark
+    case 0x99: return 0x92; // U+2019 right single quotation mark
+    case 0x9C: return 0x93; // U+201C left double quotation mark
+    case 0x9D: return 0x94; // U+201D right double quotation mark
+    case 0x94: return 0x97; // U+2014 em dash
+    case 0xA6: return 0x85; // U+2026 horizontal ellipsis
+    default: return 0;
     }
 }
 
@@ -210,28 +218,22 @@ struct WriteBytes {
             std::memcpy(out, lanes + from, count);
         out += count;
     }
-    void copy(const unsigned char* from, size_t count)
-    {
-        std::memcpy(out, from, count);
-        out += count;
-    }
 };
 struct CountBytes {
     size_t count = 0;
     void bytes(const char*, size_t more) { count += more; }
     void block(const Block&, size_t more) { count += more; }
     void blockPart(const Block&, size_t, size_t more) { count += more; }
-    void copy(const unsigned char*, size_t more) { count += more; }
 };
 
 // Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
 // character) is replaced as the table says, a UTF-8 typographic character by the same text, 0x1F
 // is removed, and every other byte and character is kept whole. Sixteen bytes are looked at at
-// once. A block of ASCII without 0x1F is copied whole. In a block without UTF-8 lead bytes near
-// it every table byte stands alone, so its one-byte replacements are made all at once, without a
-// branch, and only the bytes that change the length (rare) are written one by one; in a block
-// with lead bytes near it only the table bytes and the E2 lead bytes are looked at one by one. The line's bytes may be read up to readable (null:
-// up to its own end).
+// once. In a block without UTF-8 lead bytes near it every table byte stands alone, so its
+// one-byte replacements are made all at once, without a branch, and only the bytes that change
+// the length (rare) are written one by one; in a block with lead bytes near it only the table
+// bytes and the E2 lead bytes are looked at one by one. The line's bytes may be read up to
+// readable.
 template <class Sink>
 void convertLine(std::string_view line, const char* readable, Sink& destination)
 {
@@ -239,8 +241,6 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
     Sink sink = destination;
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const end = begin + line.size();
-    if (!readable)
-        readable = line.data() + line.size();
     size_t i = 0;
     bool leadBefore = false;
     while (i < line.size()) {
@@ -266,26 +266,27 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
             sink.blockPart(replaced, from, count - from);
             continue;
         }
-        // A character replaced at the block's end may reach into the next block, which then
-        // starts after it.
+        // The bytes from from on are not yet given to the sink; they lie in the block until a
+        // character replaced at the block's end reaches into the next block, which then starts
+        // after it.
         size_t from = i;
         for (uint32_t bits = laneBits(lanesToLookAt(block, EveryReplacement {}) & inLine); bits; bits &= bits - 1) {
             const size_t k = i + lowestBit(bits);
             if (k < from)
                 continue; // a byte of a character already replaced
             const unsigned char* at = begin + k;
-            if (const char* text = characterReplacement(at, end)) {
-                sink.copy(begin + from, k - from);
-                sink.bytes(text, textLength(text));
+            if (const unsigned char byte = characterReplacement(at, end)) {
+                sink.blockPart(block, from - i, k - from);
+                sink.bytes(Replacements.text[byte], Replacements.length[byte]);
                 from = k + 3;
             } else if (Replacements.text[*at] && !insideCharacter(begin, at, end)) {
-                sink.copy(begin + from, k - from);
+                sink.blockPart(block, from - i, k - from);
                 sink.bytes(Replacements.text[*at], Replacements.length[*at]);
                 from = k + 1;
             }
         }
         if (from < i + count) {
-            sink.copy(begin + from, i + count - from);
+            sink.blockPart(block, from - i, i + count - from);
             from = i + count;
         }
         i = from;
@@ -294,21 +295,74 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
     destination = sink;
 }
 
+// The same for a line of valid UTF-8, where every table byte but 0x1F is part of a character and
+// stays: only 0x1F and the E2 lead bytes are looked at, and a block without them is copied whole.
+template <class Sink>
+void convertValidLine(std::string_view line, const char* readable, Sink& destination)
+{
+    Sink sink = destination;
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const end = begin + line.size();
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t count = std::min(BlockSize, line.size() - i);
+        const Block block = loadBlock(line.data() + i, count, readable);
+        const Block marked = reinterpret_cast<Block>((block == 0xE2) | (block == 0x1F)) & firstLanes(count);
+        if (!anyLane(marked)) {
+            sink.block(block, count);
+            i += count;
+            continue;
+        }
+        // As above: the bytes from from on lie in the block until a character reaches past it.
+        size_t from = i;
+        for (uint32_t bits = laneBits(marked); bits; bits &= bits - 1) {
+            const size_t k = i + lowestBit(bits);
+            if (k < from)
+                continue;
+            if (begin[k] == 0x1F) {
+                sink.blockPart(block, from - i, k - from);
+                from = k + 1;
+            } else if (const unsigned char byte = characterReplacement(begin + k, end)) {
+                sink.blockPart(block, from - i, k - from);
+                sink.bytes(Replacements.text[byte], Replacements.length[byte]);
+                from = k + 3;
+            }
+        }
+        if (from < i + count) {
+            sink.blockPart(block, from - i, i + count - from);
+            from = i + count;
+        }
+        i = from;
+    }
+    destination = sink;
+}
+
+// Converts one line of the source text, in the way its validity allows.
+template <class Sink>
+void convertSourceLine(std::string_view line, const SourceText& source, Sink& sink)
+{
+    const char* readable = source.readable ? source.readable : line.data() + line.size();
+    if (source.validity == Utf8Validity::Valid)
+        convertValidLine(line, readable, sink);
+    else
+        convertLine(line, readable, sink);
+}
+
 // How many bytes the line takes once its typographic characters are replaced (when
-// convertExtended is on). The line's bytes may be read up to readable (null: up to its own end).
-size_t convertedLength(std::string_view line, const char* readable, bool convertExtended)
+// convertExtended is on).
+size_t convertedLength(std::string_view line, const SourceText& source, bool convertExtended)
 {
     if (!convertExtended)
         return line.size();
     CountBytes counter;
-    convertLine(line, readable, counter);
+    convertSourceLine(line, source, counter);
     return counter.count;
 }
 
 // Writes the line at out with its typographic characters replaced (when convertExtended is on)
 // and returns the end of what was written: convertedLength bytes. Nothing is written at or after
-// limit; the line's bytes may be read up to readable (null: up to its own end).
-char* writeConverted(char* out, char* limit, std::string_view line, const char* readable, bool convertExtended)
+// limit.
+char* writeConverted(char* out, char* limit, std::string_view line, const SourceText& source, bool convertExtended)
 {
     if (line.empty())
         return out;
@@ -317,15 +371,15 @@ char* writeConverted(char* out, char* limit, std::string_view line, const char* 
         return out + line.size();
     }
     WriteBytes writer { out, limit };
-    convertLine(line, readable, writer);
+    convertSourceLine(line, source, writer);
     return writer.out;
 }
 
 // The line with its typographic characters replaced, made at its final size.
-std::string convertedLine(std::string_view line, const char* readable, bool convertExtended)
+std::string convertedLine(std::string_view line, const SourceText& source, bool convertExtended)
 {
-    std::string converted(convertedLength(line, readable, convertExtended), '\0');
-    writeConverted(converted.data(), converted.data() + converted.size(), line, readable, convertExtended);
+    std::string converted(convertedLength(line, source, convertExtended), '\0');
+    writeConverted(converted.data(), converted.data() + converted.size(), line, source, convertExtended);
     return converted;
 }
 
@@ -466,12 +520,12 @@ private:
 // a scratch buffer and leaves it as a copy of exactly its size. Once it is large, its further
 // lines are only noted (and their converted length counted), and at its end the paragraph is made
 // at its final size and the rest written into it, so that a large paragraph is never grown, copied
-// or held twice. The lines' bytes may be read up to readable (null: each line up to its own end).
+// or held twice.
 template <class Lines>
 class ParagraphJoiner {
 public:
-    ParagraphJoiner(std::vector<std::string>& output, bool convertExtended, Lines later, const char* readable)
-        : m_output(output), m_convertExtended(convertExtended), m_later(std::move(later)), m_readable(readable)
+    ParagraphJoiner(std::vector<std::string>& output, bool convertExtended, Lines later, SourceText source)
+        : m_output(output), m_convertExtended(convertExtended), m_later(std::move(later)), m_source(source)
     {
     }
 
@@ -500,11 +554,11 @@ public:
             char* const limit = out + most;
             if (joined)
                 *out++ = ' ';
-            m_scratch.end(writeConverted(out, limit, line, m_readable, m_convertExtended));
+            m_scratch.end(writeConverted(out, limit, line, m_source, m_convertExtended));
             m_length = m_scratch.size();
             return;
         }
-        m_length += (joined ? 1 : 0) + convertedLength(line, m_readable, m_convertExtended);
+        m_length += (joined ? 1 : 0) + convertedLength(line, m_source, m_convertExtended);
         m_later.note(noted);
     }
 
@@ -531,7 +585,7 @@ private:
                 if (joined)
                     *out++ = ' ';
                 joined = true;
-                out = writeConverted(out, limit, line, m_readable, m_convertExtended);
+                out = writeConverted(out, limit, line, m_source, m_convertExtended);
             });
             m_output.push_back(std::move(paragraph));
             m_later.clear();
@@ -546,25 +600,36 @@ private:
     const bool m_convertExtended;
     ScratchText m_scratch;
     Lines m_later;
-    const char* const m_readable;
+    const SourceText m_source;
     size_t m_lineCount = 0;
     size_t m_length = 0;
 };
 
+// What the lines cut from the text at the delimiters may rely on. Lines cut at ASCII delimiters
+// from valid UTF-8 are valid UTF-8; a delimiter above ASCII could cut a character apart.
+SourceText sourceOf(std::string_view text, std::string_view delimiters, Utf8Validity validity)
+{
+    SourceText source { text.data() + text.size(), validity };
+    for (char c : delimiters)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            source.validity = Utf8Validity::Unknown;
+    return source;
+}
+
 }
 
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters)
+    std::string_view delimiters, Utf8Validity validity)
 {
-    const char* const textEnd = text.data() + text.size();
+    const SourceText source = sourceOf(text, delimiters, validity);
     forEachLine(text, delimiters,
-        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), textEnd, convertExtended)); });
+        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), source, convertExtended)); });
 }
 
 void joinParagraphs(std::vector<std::string>& lines)
 {
     std::vector<std::string> output;
-    ParagraphJoiner<NotedLines> joiner(output, false, NotedLines(), nullptr);
+    ParagraphJoiner<NotedLines> joiner(output, false, NotedLines(), SourceText());
     for (const std::string& line : lines)
         joiner.add(line, line);
     joiner.finish();
@@ -578,9 +643,10 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
 }
 
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, const std::function<void()>& halfway)
+    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity)
 {
-    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters), text.data() + text.size());
+    ParagraphJoiner<StretchOfText> joiner(
+        lines, convertExtended, StretchOfText(delimiters), sourceOf(text, delimiters, validity));
     const char* const middle = text.data() + text.size() / 2;
     bool halfPassed = false;
     forEachLine(text, delimiters, [&](std::string_view raw) {

@@ -5,11 +5,16 @@
 #include <string_view>
 #include <vector>
 
+// What is known of a text's bytes before it is cut: valid UTF-8 throughout (the encoding step found
+// or made them so), or nothing. In valid UTF-8 no typographic byte of the Windows-1252 table stands
+// alone (each is part of a character), which spares ConvertExtended most of its looking.
+enum class Utf8Validity { Unknown, Valid };
+
 // Cuts a document's bytes into logical lines (a run of delimiters is one separator), removing
 // byte-order marks and one trailing carriage return per line, and optionally replacing the
 // Windows-1252 typographic characters. Appends to lines.
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters);
+    std::string_view delimiters, Utf8Validity validity = Utf8Validity::Unknown);
 
 // Re-joins the hard-wrapped lines of an e-text into paragraphs, in place.
 void joinParagraphs(std::vector<std::string>& lines);
@@ -22,4 +27,4 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
 // The same, calling halfway() once when the cut has passed the middle of the text (at once for an
 // empty text), so that a caller can show how far the work has come.
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, const std::function<void()>& halfway);
+    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity = Utf8Validity::Unknown);

@@ -350,26 +350,32 @@ std::string detectedEncoding(std::string_view text)
     return encodingToConvert(detect(text, firstInvalid));
 }
 
-bool convertToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic)
+Decoding decodeToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic)
 {
+    auto converting = [&](const std::string& encoding, bool wholeOnly) {
+        return convertFrom(encoding, text, converted, wholeOnly) ? Decoding::Converted : Decoding::KeptAsRead;
+    };
     // iconv's "UTF-16" reads the mark, takes the byte order from it and drops it.
     if (hasUtf16Mark(text))
-        return convertFrom("UTF-16", text, converted, true);
+        return converting("UTF-16", true);
     size_t firstInvalid = firstInvalidPosition(text);
     if (firstInvalid == NoPosition)
-        return false;
-    std::string encoding;
+        return Decoding::AlreadyUtf8;
     if (onlyTypographicBytes(text)) {
         // The detector cannot tell a code page from a few quotes (it names Windows-1250, -1258 or
         // a Macintosh code page for a short English text), and the clean-up has always taken
         // these bytes as Windows-1252.
         if (typographic == TypographicBytes::LeftToCleanUp)
-            return false;
-        encoding = "WINDOWS-1252";
-    } else {
-        encoding = encodingToConvert(detect(text, firstInvalid));
-        if (encoding.empty())
-            return false;
+            return Decoding::KeptAsRead;
+        return converting("WINDOWS-1252", false);
     }
-    return convertFrom(encoding, text, converted, false);
+    const std::string encoding = encodingToConvert(detect(text, firstInvalid));
+    if (encoding.empty())
+        return Decoding::KeptAsRead;
+    return converting(encoding, false);
+}
+
+bool convertToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic)
+{
+    return decodeToUtf8(text, converted, typographic) == Decoding::Converted;
 }

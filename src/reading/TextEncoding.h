@@ -40,6 +40,14 @@ struct ConvertedText {
 // obtained throws std::bad_alloc.
 bool convertToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic);
 
+// What the encoding step made of a document's bytes: they were valid UTF-8 already, they were
+// converted (the converted text is valid UTF-8), or they stay as they were read (the detector
+// could not tell, the conversion failed, or ConvertExtended is left the typographic bytes).
+enum class Decoding { AlreadyUtf8, Converted, KeptAsRead };
+
+// The same as convertToUtf8, telling which of the three it was.
+Decoding decodeToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic);
+
 // The encoding that convertToUtf8 converts the text from, as iconv names it, or "" when the text
 // stays as it is (UTF-8, or an encoding the detector cannot tell).
 std::string detectedEncoding(std::string_view text);

@@ -38,12 +38,16 @@ bool convertedByIconv(const std::string& encoding, const std::string& text, std:
 }
 
 // Detection and conversion: a converted text is valid UTF-8 and is what iconv makes of the whole
-// text; valid UTF-8 is never converted; and leaving the typographic bytes to the clean-up gives
-// the same lines as converting them first.
+// text; valid UTF-8 is never converted; leaving the typographic bytes to the clean-up gives the
+// same lines as converting them first; and the clean-up told that the text is valid UTF-8 (as the
+// loader tells it when the encoding step says so) gives the lines it gives when not told.
 void checkConversion(const std::string& text)
 {
     ConvertedText converted;
-    const bool didConvert = convertToUtf8(text, converted, TypographicBytes::Convert);
+    const Decoding decoding = decodeToUtf8(text, converted, TypographicBytes::Convert);
+    const bool didConvert = decoding == Decoding::Converted;
+    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text))
+        abort();
     const std::string encoding = detectedEncoding(text);
     if (didConvert) {
         if (!isValidUtf8(converted.view()) || encoding.empty())
@@ -67,6 +71,17 @@ void checkConversion(const std::string& text)
     splitAndJoinLines(true, leftConverted ? left.view() : std::string_view(text), viaCleanUp, "\n");
     if (viaConversion != viaCleanUp)
         abort();
+    if (decoding != Decoding::KeptAsRead) {
+        std::vector<std::string> toldValid;
+        splitAndJoinLines(true, didConvert ? converted.view() : std::string_view(text), toldValid, "\n", [] {},
+            Utf8Validity::Valid);
+        std::vector<std::string> cutAsValid;
+        splitLines(true, didConvert ? converted.view() : std::string_view(text), cutAsValid, "\n", Utf8Validity::Valid);
+        std::vector<std::string> cutUntold;
+        splitLines(true, didConvert ? converted.view() : std::string_view(text), cutUntold, "\n");
+        if (toldValid != viaConversion || cutAsValid != cutUntold)
+            abort();
+    }
 }
 
 // Whether ConvertExtended left nothing it replaces in the line: no table byte outside a UTF-8
