@@ -46,19 +46,21 @@ extern "C" void __wrap__ZN7Display7presentEv(Display* self)
     }
     __real__ZN7Display7presentEv(self);
 }
-extern "C" void
-__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
+extern "C" bool
+__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
     bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway, Utf8Validity validity);
-extern "C" void
-__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
+    const Halfway& halfway, Utf8Validity validity, const CodePage* codePage);
+extern "C" bool
+__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
     bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway, Utf8Validity validity)
+    const Halfway& halfway, Utf8Validity validity, const CodePage* codePage)
 {
     linesBeingCut = &lines;
-    __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8Validity(
-        convertExtended, text, lines, delimiters, halfway, validity);
+    const bool cut
+        = __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
+            convertExtended, text, lines, delimiters, halfway, validity, codePage);
     linesBeingCut = nullptr;
+    return cut;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,70 @@ TEST(SplitAndJoinLines, ParagraphsOfHundredsOfKilobytesComeOutAsSmallOnesDo)
         for (size_t i = 0; i < joined.size(); ++i)
             EXPECT_TRUE(joined[i] == expected[i]) << "line " << i << " of " << joined.size() << ", "
                                                   << joined[i].size() << " bytes, expected " << expected[i].size();
+    }
+}
+
+// The whole text converted to UTF-8 by iconv in one call.
+std::string convertedByIconv(const std::string& text, const char* encoding)
+{
+    iconv_t handle = iconv_open("UTF-8", encoding);
+    EXPECT_NE(handle, reinterpret_cast<iconv_t>(-1));
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    EXPECT_NE(iconv(handle, &in, &inLeft, &outAt, &outLeft), static_cast<size_t>(-1));
+    iconv_close(handle);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(SplitLines, TextInASingleByteCodePageIsCutAsItsUtf8Is)
+{
+    // Every byte a code page has, line ends, indents, the UTF-8 byte-order mark's three bytes (three
+    // letters here) and 0x1F, in short texts and in one paragraph far larger than the scratch buffer.
+    for (const char* encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7" }) {
+        CodePage page;
+        ASSERT_TRUE(makeCodePage(encoding, page)) << encoding;
+        std::vector<std::string> pieces { "\n", "\n", "\r\n", " ", "  ", "\xEF\xBB\xBF", "word" };
+        std::string missing;
+        for (int value = 1; value < 256; ++value) {
+            if (page.convertible[value])
+                pieces.push_back(std::string(1, static_cast<char>(value)));
+            else
+                missing += static_cast<char>(value);
+        }
+        uint32_t state = 5;
+        for (int round = 0; round < 40; ++round) {
+            const bool convertExtended = round % 2 == 1;
+            std::string text = randomText(state, pieces, round < 38 ? 1 + round * 7 : 150000);
+            if (round >= 38) // no line left blank and none indented: a single paragraph
+                for (char& c : text)
+                    c = c == ' ' ? 'x' : c;
+            SCOPED_TRACE(std::string(encoding) + ", round " + std::to_string(round));
+            const std::string utf8 = convertedByIconv(text, encoding);
+            Lines expected;
+            splitLines(convertExtended, utf8, expected, "\n");
+            Lines cut { "kept" };
+            ASSERT_TRUE(splitLines(convertExtended, text, cut, "\n", Utf8Validity::Unknown, &page));
+            expected.insert(expected.begin(), "kept");
+            EXPECT_TRUE(cut == expected);
+            Lines joinedExpected;
+            splitAndJoinLines(convertExtended, utf8, joinedExpected, "\n");
+            Lines joined;
+            ASSERT_TRUE(splitAndJoinLines(convertExtended, text, joined, "\n", [] {}, Utf8Validity::Unknown, &page));
+            EXPECT_TRUE(joined == joinedExpected);
+            if (!missing.empty()) {
+                // A byte the code page does not have: nothing is cut, for the caller to take the
+                // text as it is.
+                const std::string damaged = text + missing.substr(round % missing.size(), 1) + text;
+                Lines none { "kept" };
+                EXPECT_FALSE(splitLines(convertExtended, damaged, none, "\n", Utf8Validity::Unknown, &page));
+                EXPECT_FALSE(splitAndJoinLines(convertExtended, damaged, none, "\n", [] {}, Utf8Validity::Unknown, &page));
+                EXPECT_EQ(none, Lines { "kept" });
+            }
+        }
     }
 }
 

@@ -246,11 +246,21 @@ TEST_F(TextEncodingTest, TextThatCannotBeToldOrConvertedStaysAsItIs)
         { "truncated UTF-16", "\xFF\xFE" + encode(utf8, "UTF-16LE") + "A" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         workspace.write("bytes.txt", c.bytes);
-        Lines raw;
-        splitLines(false, c.bytes, raw, "\n");
-        EXPECT_EQ(loadLines("bytes.txt"), raw);
+        for (int convertExtended : { 0, 1 }) {
+            for (int fixGutenburg : { 0, 1 }) {
+                SCOPED_TRACE(std::string(c.name) + ", ConvertExtended " + std::to_string(convertExtended)
+                    + ", FixGutenburg " + std::to_string(fixGutenburg));
+                display.ConvertExtended = convertExtended;
+                display.FixGutenburg = fixGutenburg;
+                Lines raw;
+                if (fixGutenburg)
+                    splitAndJoinLines(convertExtended, c.bytes, raw, "\n");
+                else
+                    splitLines(convertExtended, c.bytes, raw, "\n");
+                EXPECT_EQ(loadLines("bytes.txt"), raw);
+            }
+        }
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -144,26 +146,62 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     return ok;
 }
 
+// What the encoding step found out about the text for its cut into lines.
+struct TextForm {
+    Utf8Validity validity = Utf8Validity::Unknown;
+    // A text in a single-byte code page is converted as it is cut, and never held twice.
+    bool byCodePage = false;
+    CodePage codePage;
+};
+
 // A document in another encoding than UTF-8 is converted to UTF-8, and the buffer it was read
-// into is released; UTF-8 text (and text whose encoding cannot be told or converted) stays as it is.
-// With ConvertExtended on, the Windows-1252 typographic bytes of an otherwise ASCII text are left
-// to the clean-up, which replaces them as the conversion and its own replacements would. Tells
-// whether the text is now known to be valid UTF-8.
-Utf8Validity decodeText(RawText& text, bool convertExtended)
+// into is released; one in a single-byte code page is left for the cut to convert; UTF-8 text
+// (and text whose encoding cannot be told or converted) stays as it is. With ConvertExtended on,
+// the Windows-1252 typographic bytes of an otherwise ASCII text are left to the clean-up, which
+// replaces them as the conversion and its own replacements would.
+void decodeText(RawText& text, bool convertExtended, TextForm& form)
 {
     ConvertedText utf8;
     TypographicBytes typographic = convertExtended ? TypographicBytes::LeftToCleanUp : TypographicBytes::Convert;
-    switch (decodeToUtf8(text.view(), utf8, typographic)) {
+    switch (decodeToUtf8(text.view(), utf8, typographic, &form.codePage)) {
     case Decoding::Converted:
         text.bytes = std::move(utf8.bytes);
         text.size = utf8.size;
-        return Utf8Validity::Valid;
+        form.validity = Utf8Validity::Valid;
+        break;
     case Decoding::AlreadyUtf8:
-        return Utf8Validity::Valid;
+        form.validity = Utf8Validity::Valid;
+        break;
+    case Decoding::ByCodePage:
+        form.byCodePage = true;
+        break;
     case Decoding::KeptAsRead:
         break;
     }
-    return Utf8Validity::Unknown;
+}
+
+// The most bytes that one byte of the text becomes in the lines.
+unsigned mostBytesPerByte(const TextForm& form)
+{
+    unsigned most = 1;
+    if (form.byCodePage)
+        for (unsigned char length : form.codePage.length)
+            most = std::max<unsigned>(most, length);
+    return most;
+}
+
+// Cuts the text into lines, joining paragraphs when asked; a text in a code page that holds a byte
+// the code page does not have is cut as it was read.
+void cutIntoLines(std::string_view text, const TextForm& form, bool convertExtended, bool joinLines,
+    std::vector<std::string>& lines, const std::function<void()>& halfway)
+{
+    const CodePage* codePage = form.byCodePage ? &form.codePage : nullptr;
+    if (joinLines) {
+        if (!splitAndJoinLines(convertExtended, text, lines, "\n", halfway, form.validity, codePage))
+            splitAndJoinLines(convertExtended, text, lines, "\n", halfway);
+    } else if (!splitLines(convertExtended, text, lines, "\n", form.validity, codePage)) {
+        splitLines(convertExtended, text, lines, "\n");
+    }
 }
 
 // The "Loading" box with its empty progress track; returns the track's corner.
@@ -249,21 +287,18 @@ void loadDocument()
         bool read = splitArchivePath(display.CurrentFile, archive, member)
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
-        Utf8Validity validity = Utf8Validity::Unknown;
+        TextForm form;
         if (read) {
-            validity = decodeText(text, convertExtended);
-            read = linesFitInMemory(display.CurrentFile, text.view());
+            decodeText(text, convertExtended, form);
+            read = linesFitInMemory(display.CurrentFile, text.view(), mostBytesPerByte(form));
         }
         if (read) {
             std::vector<std::string> lines;
-            if (joinLines) {
-                splitAndJoinLines(convertExtended, text.view(), lines, "\n", [&] {
+            cutIntoLines(text.view(), form, convertExtended, joinLines, lines, [&] {
+                if (!halfShown)
                     showProgress(trackX, trackY, 55);
-                    halfShown = true;
-                }, validity);
-            } else {
-                splitLines(convertExtended, text.view(), lines, "\n", validity);
-            }
+                halfShown = true;
+            });
             document.lines.swap(lines);
         }
     } catch (const std::bad_alloc&) {

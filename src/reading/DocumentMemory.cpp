@@ -73,15 +73,16 @@ bool documentFitsInMemory(const std::string& path, uint64_t size)
     return fits(path, sum(product(size, 2), 1), availableMemory());
 }
 
-bool linesFitInMemory(const std::string& path, std::string_view text)
+bool linesFitInMemory(const std::string& path, std::string_view text, unsigned bytesPerByte)
 {
     const uint64_t available = availableMemory();
-    if (available == Unknown || product(text.size(), MostBookkeepingPerByte + 1) <= available)
+    const uint64_t bytes = product(text.size(), bytesPerByte);
+    if (available == Unknown || product(text.size(), MostBookkeepingPerByte + bytesPerByte) <= available)
         return true;
     // A run of line feeds ends one line, so counting them all counts at least as many lines as
     // the text gives.
     uint64_t lines = 1;
     for (const char byte : text)
         lines += byte == '\n' ? 1 : 0;
-    return fits(path, sum(text.size(), product(lines, LineBookkeeping)), available);
+    return fits(path, sum(bytes, product(lines, LineBookkeeping)), available);
 }

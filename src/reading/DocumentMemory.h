@@ -14,7 +14,7 @@
 bool documentFitsInMemory(const std::string& path, uint64_t size);
 
 // After reading (and converting to UTF-8), before the lines are made: the lines hold the bytes
-// once more, and each line costs its own bookkeeping, which for a text of many short lines weighs
-// more than its bytes. False, with one line on the error stream, when that is more than the
-// memory still available.
-bool linesFitInMemory(const std::string& path, std::string_view text);
+// once more (each byte at most bytesPerByte bytes, for a text converted as it is cut), and each
+// line costs its own bookkeeping, which for a text of many short lines weighs more than its bytes.
+// False, with one line on the error stream, when that is more than the memory still available.
+bool linesFitInMemory(const std::string& path, std::string_view text, unsigned bytesPerByte = 1);

@@ -53,11 +53,24 @@ using EveryReplacement = std::make_index_sequence<ReplacementCount>;
 
 constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[row].text) == 1; }
 
+// What a byte of a single-byte code page becomes in the lines: its UTF-8, with ConvertExtended's
+// replacements made when it is on (at most 4 bytes), or nothing when the code page does not have
+// it, which its length says with the Missing bit.
+struct ByteConversion {
+    static constexpr unsigned char Missing = 0x80;
+    static constexpr unsigned char LengthBits = 0x07;
+    char text[256][4] = {};
+    unsigned char length[256] = {};
+};
+
 // What is known of the text that the lines are cut from: how far its bytes may be read (null:
-// each line up to its own end), and whether it is valid UTF-8.
+// each line up to its own end), whether it is valid UTF-8, and, for a text in a single-byte code
+// page, what its bytes become and where to note that a byte the code page does not have was met.
 struct SourceText {
     const char* readable = nullptr;
     Utf8Validity validity = Utf8Validity::Unknown;
+    const ByteConversion* codePage = nullptr;
+    bool* missingByte = nullptr;
 };
 
 // The count (at most 16) bytes at bytes as a block. The block is loaded whole when sixteen bytes
@@ -191,6 +204,7 @@ struct WriteBytes {
     char* out;
     char* limit;
     bool roomForBlock() const { return limit - out >= static_cast<ptrdiff_t>(BlockSize); }
+    bool roomFor(size_t count) const { return limit - out >= static_cast<ptrdiff_t>(count); }
     void bytes(const char* text, size_t count)
     {
         for (size_t k = 0; k < count; ++k)
@@ -203,6 +217,21 @@ struct WriteBytes {
             std::memcpy(out, &block, BlockSize);
         else
             std::memcpy(out, &block, count);
+        out += count;
+    }
+    // What a byte of a code page becomes, count (at most 4) bytes long; with room for all four
+    // bytes, they are written at once.
+    void entry(const char (&text)[4], size_t count)
+    {
+        if (roomFor(4))
+            std::memcpy(out, text, 4);
+        else
+            std::memcpy(out, text, count);
+        out += count;
+    }
+    void entryWithRoom(const char (&text)[4], size_t count)
+    {
+        std::memcpy(out, text, 4);
         out += count;
     }
     // The count lanes of the block from lane from.
@@ -224,6 +253,9 @@ struct CountBytes {
     void bytes(const char*, size_t more) { count += more; }
     void block(const Block&, size_t more) { count += more; }
     void blockPart(const Block&, size_t, size_t more) { count += more; }
+    bool roomFor(size_t) const { return true; }
+    void entry(const char (&)[4], size_t more) { count += more; }
+    void entryWithRoom(const char (&)[4], size_t more) { count += more; }
 };
 
 // Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
@@ -337,22 +369,87 @@ void convertValidLine(std::string_view line, const char* readable, Sink& destina
     destination = sink;
 }
 
-// Converts one line of the source text, in the way its validity allows.
+// Converts one line of a text in a single-byte code page that keeps ASCII, through the table of
+// what its bytes become (ASCII stays, but for 0x1F with ConvertExtended on): a block of ASCII
+// without 0x1F is copied whole, and another block goes through the table byte by byte. Notes in
+// missing when the line holds a byte that the code page does not have.
+template <class Sink>
+void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table, bool& missing,
+    Sink& destination)
+{
+    Sink sink = destination;
+    unsigned char missed = 0;
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t count = std::min(BlockSize, line.size() - i);
+        const Block block = loadBlock(line.data() + i, count, readable);
+        const Block special = reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+        if (!anyLane(special)) {
+            sink.block(block, count);
+            i += count;
+            continue;
+        }
+        if (sink.roomFor(4 * BlockSize)) {
+            for (size_t k = 0; k < count; ++k) {
+                const unsigned char length = table.length[block[k]];
+                missed |= length;
+                sink.entryWithRoom(table.text[block[k]], length & ByteConversion::LengthBits);
+            }
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                const unsigned char length = table.length[block[k]];
+                missed |= length;
+                sink.entry(table.text[block[k]], length & ByteConversion::LengthBits);
+            }
+        }
+        i += count;
+    }
+    if (missed & ByteConversion::Missing)
+        missing = true;
+    destination = sink;
+}
+
+// Converts one line of the source text, in the way its form allows.
 template <class Sink>
 void convertSourceLine(std::string_view line, const SourceText& source, Sink& sink)
 {
     const char* readable = source.readable ? source.readable : line.data() + line.size();
-    if (source.validity == Utf8Validity::Valid)
+    if (source.codePage)
+        convertCodePageLine(line, readable, *source.codePage, *source.missingByte, sink);
+    else if (source.validity == Utf8Validity::Valid)
         convertValidLine(line, readable, sink);
     else
         convertLine(line, readable, sink);
 }
 
+// What the code page's bytes become in the lines: their UTF-8 (a character each), and with
+// ConvertExtended on, that character replaced as in any other valid UTF-8.
+void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversion& table)
+{
+    for (int value = 0; value < 256; ++value) {
+        if (!page.convertible[value]) {
+            table.length[value] = ByteConversion::Missing;
+            continue;
+        }
+        const std::string_view character(page.text[value], page.length[value]);
+        if (!convertExtended) {
+            std::memcpy(table.text[value], character.data(), character.size());
+            table.length[value] = static_cast<unsigned char>(character.size());
+            continue;
+        }
+        char converted[4 + BlockSize];
+        WriteBytes writer { converted, converted + sizeof converted };
+        convertValidLine(character, character.data() + character.size(), writer);
+        table.length[value] = static_cast<unsigned char>(writer.out - converted);
+        std::memcpy(table.text[value], converted, table.length[value]);
+    }
+}
+
 // How many bytes the line takes once its typographic characters are replaced (when
-// convertExtended is on).
+// convertExtended is on) and, in a code page, its bytes converted to UTF-8.
 size_t convertedLength(std::string_view line, const SourceText& source, bool convertExtended)
 {
-    if (!convertExtended)
+    if (!convertExtended && !source.codePage)
         return line.size();
     CountBytes counter;
     convertSourceLine(line, source, counter);
@@ -360,13 +457,13 @@ size_t convertedLength(std::string_view line, const SourceText& source, bool con
 }
 
 // Writes the line at out with its typographic characters replaced (when convertExtended is on)
-// and returns the end of what was written: convertedLength bytes. Nothing is written at or after
+// and, in a code page, its bytes converted to UTF-8, and returns the end of what was written: convertedLength bytes. Nothing is written at or after
 // limit.
 char* writeConverted(char* out, char* limit, std::string_view line, const SourceText& source, bool convertExtended)
 {
     if (line.empty())
         return out;
-    if (!convertExtended) {
+    if (!convertExtended && !source.codePage) {
         std::memcpy(out, line.data(), line.size());
         return out + line.size();
     }
@@ -383,11 +480,15 @@ std::string convertedLine(std::string_view line, const SourceText& source, bool 
     return converted;
 }
 
+// Whether a line of the text can begin with a UTF-8 byte-order mark: not in a single-byte code
+// page, where its three bytes are three letters (no such code page has the mark).
+enum class Marks { Possible, Impossible };
+
 // One line as it leaves the clean-up but before the replacements, as a view of the text: without
 // a leading byte-order mark and without one trailing carriage return.
-std::string_view trimmedLine(std::string_view line)
+std::string_view trimmedLine(std::string_view line, Marks marks = Marks::Possible)
 {
-    if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (marks == Marks::Possible && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
         line.remove_prefix(3);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -458,7 +559,7 @@ private:
 // the paragraph is written, so that a paragraph of many lines needs no list of them.
 class StretchOfText {
 public:
-    explicit StretchOfText(std::string_view delimiters) : m_delimiters(delimiters) {}
+    StretchOfText(std::string_view delimiters, Marks marks) : m_delimiters(delimiters), m_marks(marks) {}
 
     // Notes a line as it was cut from the text, before its clean-up.
     void note(std::string_view raw)
@@ -473,11 +574,12 @@ public:
     void forEach(Visit visit) const
     {
         std::string_view stretch(m_begin, static_cast<size_t>(m_end - m_begin));
-        forEachLine(stretch, m_delimiters, [&](std::string_view raw) { visit(trimmedLine(raw)); });
+        forEachLine(stretch, m_delimiters, [&](std::string_view raw) { visit(trimmedLine(raw, m_marks)); });
     }
 
 private:
     std::string_view m_delimiters;
+    Marks m_marks;
     const char* m_begin = nullptr;
     const char* m_end = nullptr;
 };
@@ -549,7 +651,7 @@ public:
         ++m_lineCount;
         if (m_later.empty() && m_scratch.size() + line.size() < LargeParagraph) {
             // With room for a whole block beyond the longest the line can become.
-            const size_t most = 1 + longestReplacement() * line.size() + BlockSize;
+            const size_t most = 1 + mostBytesPerByte() * line.size() + BlockSize;
             char* out = m_scratch.room(most);
             char* const limit = out + most;
             if (joined)
@@ -569,6 +671,9 @@ public:
     }
 
 private:
+    // The most bytes that one byte of a line becomes: a replacement, or a code page's character.
+    size_t mostBytesPerByte() const { return m_source.codePage ? 4 : longestReplacement(); }
+
     // The lines, joined by single spaces, become the next output line.
     void finishParagraph()
     {
@@ -616,14 +721,49 @@ SourceText sourceOf(std::string_view text, std::string_view delimiters, Utf8Vali
     return source;
 }
 
+// A text in a single-byte code page is cut at the same bytes as its UTF-8 would be only when the
+// code page keeps ASCII and the delimiters are ASCII; otherwise the caller converts it first.
+bool cutsLikeUtf8(const CodePage& page, std::string_view delimiters)
+{
+    for (char c : delimiters)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return page.keepsAscii;
 }
 
-void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, Utf8Validity validity)
+// The cut of a text in a single-byte code page: the conversion of its bytes, and whether a byte
+// was met that the code page does not have.
+struct CodePageCut {
+    ByteConversion table;
+    bool missingByte = false;
+};
+
+}
+
+bool splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, Utf8Validity validity, const CodePage* codePage)
 {
-    const SourceText source = sourceOf(text, delimiters, validity);
-    forEachLine(text, delimiters,
-        [&](std::string_view raw) { lines.push_back(convertedLine(trimmedLine(raw), source, convertExtended)); });
+    SourceText source = sourceOf(text, delimiters, validity);
+    Marks marks = Marks::Possible;
+    std::unique_ptr<CodePageCut> cut;
+    if (codePage) {
+        if (!cutsLikeUtf8(*codePage, delimiters))
+            return false;
+        cut.reset(new CodePageCut);
+        makeByteConversion(*codePage, convertExtended, cut->table);
+        source.codePage = &cut->table;
+        source.missingByte = &cut->missingByte;
+        marks = Marks::Impossible;
+    }
+    const size_t before = lines.size();
+    forEachLine(text, delimiters, [&](std::string_view raw) {
+        lines.push_back(convertedLine(trimmedLine(raw, marks), source, convertExtended));
+    });
+    if (cut && cut->missingByte) {
+        lines.resize(before);
+        return false;
+    }
+    return true;
 }
 
 void joinParagraphs(std::vector<std::string>& lines)
@@ -642,19 +782,37 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
     splitAndJoinLines(convertExtended, text, lines, delimiters, [] {});
 }
 
-void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity)
+bool splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity,
+    const CodePage* codePage)
 {
-    ParagraphJoiner<StretchOfText> joiner(
-        lines, convertExtended, StretchOfText(delimiters), sourceOf(text, delimiters, validity));
+    SourceText source = sourceOf(text, delimiters, validity);
+    Marks marks = Marks::Possible;
+    std::unique_ptr<CodePageCut> cut;
+    if (codePage) {
+        if (!cutsLikeUtf8(*codePage, delimiters))
+            return false;
+        cut.reset(new CodePageCut);
+        makeByteConversion(*codePage, convertExtended, cut->table);
+        source.codePage = &cut->table;
+        source.missingByte = &cut->missingByte;
+        marks = Marks::Impossible;
+    }
+    const size_t before = lines.size();
+    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters, marks), source);
     const char* const middle = text.data() + text.size() / 2;
     bool halfPassed = false;
     forEachLine(text, delimiters, [&](std::string_view raw) {
-        joiner.add(raw, trimmedLine(raw));
+        joiner.add(raw, trimmedLine(raw, marks));
         if (!halfPassed && raw.data() + raw.size() >= middle) {
             halfPassed = true;
             halfway();
         }
     });
     joiner.finish();
+    if (cut && cut->missingByte) {
+        lines.resize(before);
+        return false;
+    }
+    return true;
 }

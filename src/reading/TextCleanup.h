@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/TextEncoding.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,8 +15,14 @@ enum class Utf8Validity { Unknown, Valid };
 // Cuts a document's bytes into logical lines (a run of delimiters is one separator), removing
 // byte-order marks and one trailing carriage return per line, and optionally replacing the
 // Windows-1252 typographic characters. Appends to lines.
-void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, Utf8Validity validity = Utf8Validity::Unknown);
+//
+// With a code page, the text is in that single-byte code page and each line is converted to
+// UTF-8 as it is cut, exactly as if the whole text had been converted first (its lines then hold
+// no byte-order mark). False, with no line appended, when a byte is met that the code page does
+// not have, or when the code page and delimiters do not allow cutting before converting (a code
+// page that changes ASCII, a delimiter above ASCII): the caller then takes the text as it is.
+bool splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, Utf8Validity validity = Utf8Validity::Unknown, const CodePage* codePage = nullptr);
 
 // Re-joins the hard-wrapped lines of an e-text into paragraphs, in place.
 void joinParagraphs(std::vector<std::string>& lines);
@@ -25,6 +33,8 @@ void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
     std::string_view delimiters);
 
 // The same, calling halfway() once when the cut has passed the middle of the text (at once for an
-// empty text), so that a caller can show how far the work has come.
-void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity = Utf8Validity::Unknown);
+// empty text), so that a caller can show how far the work has come; with a code page, as
+// splitLines (false when the text must be taken as it is).
+bool splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity = Utf8Validity::Unknown,
+    const CodePage* codePage = nullptr);

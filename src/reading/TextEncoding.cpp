@@ -100,7 +100,7 @@ bool onlyTypographicBytes(std::string_view text)
 // UTF-8, so that a long English preface does not hide the encoding of what follows. The sample is
 // cut after a byte below 0x40 (a line end, a space, a digit or a sign), which no multi-byte
 // encoding uses inside a character, so that it starts with a whole character.
-constexpr size_t SampleSize = 8 * 1024;
+constexpr size_t SampleSize = 4 * 1024;
 constexpr size_t HeadSize = 512;
 
 size_t cutAfterLowByte(std::string_view text, size_t position, size_t lookBack)
@@ -157,18 +157,10 @@ private:
     iconv_t m_handle;
 };
 
-// The UTF-8 that iconv gives for each single byte of a single-byte code page.
-struct ByteTable {
-    char text[256][4];
-    unsigned char length[256];
-    bool convertible[256];
-    bool keepsAscii = true;
-};
-
 // Asks iconv for every byte on its own. False when the encoding is not a plain single-byte code
 // page (a byte begins a longer character, or the converter holds a byte back to combine it with
 // the next), so that the text must go through iconv whole.
-bool makeByteTable(iconv_t handle, ByteTable& table)
+bool makeByteTable(iconv_t handle, CodePage& table)
 {
     for (int value = 0; value < 256; ++value) {
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
@@ -202,7 +194,7 @@ bool makeByteTable(iconv_t handle, ByteTable& table)
 // take (the part never written is never touched, so it takes no memory); false at a byte the code
 // page does not have. Runs of ASCII are copied eight bytes at a time when the code page keeps
 // ASCII.
-bool convertThroughTable(std::string_view text, const ByteTable& table, ConvertedText& converted)
+bool convertThroughTable(std::string_view text, const CodePage& table, ConvertedText& converted)
 {
     size_t longest = 1;
     for (unsigned char length : table.length)
@@ -270,20 +262,27 @@ bool convertWhole(std::string_view text, iconv_t handle, ConvertedText& converte
     return true;
 }
 
-bool convertFrom(const std::string& encoding, std::string_view text, ConvertedText& converted, bool wholeOnly)
+// Converts the text from the encoding, or with a code page to fill in and an encoding that is a
+// single-byte code page keeping ASCII, only fills in its table.
+Decoding convertFrom(
+    const std::string& encoding, std::string_view text, ConvertedText& converted, bool wholeOnly, CodePage* codePage)
 {
     Converter converter(encoding);
     if (!converter.isOpen())
-        return false;
+        return Decoding::KeptAsRead;
     if (!wholeOnly) {
-        std::unique_ptr<ByteTable> table(new ByteTable);
+        std::unique_ptr<CodePage> table(new CodePage);
         const bool singleBytes = makeByteTable(converter.handle(), *table);
         // The converter may still hold a byte of the last question (one it waits to combine).
         iconv(converter.handle(), nullptr, nullptr, nullptr, nullptr);
+        if (singleBytes && codePage && table->keepsAscii) {
+            *codePage = *table;
+            return Decoding::ByCodePage;
+        }
         if (singleBytes)
-            return convertThroughTable(text, *table, converted);
+            return convertThroughTable(text, *table, converted) ? Decoding::Converted : Decoding::KeptAsRead;
     }
-    return convertWhole(text, converter.handle(), converted);
+    return convertWhole(text, converter.handle(), converted) ? Decoding::Converted : Decoding::KeptAsRead;
 }
 
 bool hasUtf16Mark(std::string_view text)
@@ -350,10 +349,16 @@ std::string detectedEncoding(std::string_view text)
     return encodingToConvert(detect(text, firstInvalid));
 }
 
-Decoding decodeToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic)
+bool makeCodePage(const std::string& encoding, CodePage& page)
+{
+    Converter converter(encoding);
+    return converter.isOpen() && makeByteTable(converter.handle(), page);
+}
+
+Decoding decodeToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic, CodePage* codePage)
 {
     auto converting = [&](const std::string& encoding, bool wholeOnly) {
-        return convertFrom(encoding, text, converted, wholeOnly) ? Decoding::Converted : Decoding::KeptAsRead;
+        return convertFrom(encoding, text, converted, wholeOnly, codePage);
     };
     // iconv's "UTF-16" reads the mark, takes the byte order from it and drops it.
     if (hasUtf16Mark(text))

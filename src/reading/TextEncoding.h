@@ -40,13 +40,31 @@ struct ConvertedText {
 // obtained throws std::bad_alloc.
 bool convertToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic);
 
-// What the encoding step made of a document's bytes: they were valid UTF-8 already, they were
-// converted (the converted text is valid UTF-8), or they stay as they were read (the detector
-// could not tell, the conversion failed, or ConvertExtended is left the typographic bytes).
-enum class Decoding { AlreadyUtf8, Converted, KeptAsRead };
+// A single-byte code page (Windows-125x, ISO-8859-x, KOI8-R and the like): the UTF-8 that iconv
+// gives for each of its bytes, which of them it has, and whether it keeps ASCII as it is.
+struct CodePage {
+    char text[256][4];
+    unsigned char length[256];
+    bool convertible[256];
+    bool keepsAscii = true;
+};
 
-// The same as convertToUtf8, telling which of the three it was.
-Decoding decodeToUtf8(std::string_view text, ConvertedText& converted, TypographicBytes typographic);
+// Fills in the table of the encoding, as iconv names it. False when it is not a single-byte code
+// page (or iconv does not know it).
+bool makeCodePage(const std::string& encoding, CodePage& page);
+
+// What the encoding step made of a document's bytes: they were valid UTF-8 already; they were
+// converted (the converted text is valid UTF-8); they are in a single-byte code page that keeps
+// ASCII, whose table is given for the clean-up to convert them as it cuts the lines; or they stay
+// as they were read (the detector could not tell, the conversion failed, or ConvertExtended is
+// left the typographic bytes).
+enum class Decoding { AlreadyUtf8, Converted, ByCodePage, KeptAsRead };
+
+// The same as convertToUtf8, telling which of these it was. With a code page to fill in, a text
+// in a single-byte code page that keeps ASCII is not converted here: its table is filled in and
+// ByCodePage returned. Without one, such a text is converted.
+Decoding decodeToUtf8(
+    std::string_view text, ConvertedText& converted, TypographicBytes typographic, CodePage* codePage = nullptr);
 
 // The encoding that convertToUtf8 converts the text from, as iconv names it, or "" when the text
 // stays as it is (UTF-8, or an encoding the detector cannot tell).

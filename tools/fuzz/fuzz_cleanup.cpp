@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ bool convertedByIconv(const std::string& encoding, const std::string& text, std:
 // Detection and conversion: a converted text is valid UTF-8 and is what iconv makes of the whole
 // text; valid UTF-8 is never converted; leaving the typographic bytes to the clean-up gives the
 // same lines as converting them first; and the clean-up told that the text is valid UTF-8 (as the
-// loader tells it when the encoding step says so) gives the lines it gives when not told.
+// loader tells it when the encoding step says so) gives the lines it gives when not told; and a
+// text in a single-byte code page cut as it is converted gives the lines of its conversion.
 void checkConversion(const std::string& text)
 {
     ConvertedText converted;
@@ -71,6 +73,26 @@ void checkConversion(const std::string& text)
     splitAndJoinLines(true, leftConverted ? left.view() : std::string_view(text), viaCleanUp, "\n");
     if (viaConversion != viaCleanUp)
         abort();
+    // A text in a single-byte code page, cut as it is converted, gives the lines of its conversion;
+    // a byte the code page does not have leaves it to be taken as it was read.
+    std::unique_ptr<CodePage> page(new CodePage);
+    ConvertedText unused;
+    if (decodeToUtf8(text, unused, TypographicBytes::Convert, page.get()) == Decoding::ByCodePage) {
+        for (bool convertExtended : { false, true }) {
+            std::vector<std::string> fused;
+            std::vector<std::string> afterConversion;
+            const bool cut = splitAndJoinLines(convertExtended, text, fused, "\n", [] {}, Utf8Validity::Unknown, page.get());
+            if (cut != didConvert)
+                abort();
+            if (cut) {
+                splitAndJoinLines(convertExtended, converted.view(), afterConversion, "\n");
+                if (fused != afterConversion)
+                    abort();
+            } else if (!fused.empty()) {
+                abort();
+            }
+        }
+    }
     if (decoding != Decoding::KeptAsRead) {
         std::vector<std::string> toldValid;
         splitAndJoinLines(true, didConvert ? converted.view() : std::string_view(text), toldValid, "\n", [] {},
