@@ -28,6 +28,7 @@
 #include "shell/Globals.h"
 
 #include <iconv.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -442,30 +444,41 @@ long peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
 }
 
 // What the encoding step costs on the document's bytes: the UTF-8 validity check alone (all that
-// a UTF-8 document pays) and the whole step (detection and, for a document in another encoding,
-// the conversion), as the loader makes it with ConvertExtended on.
+// a UTF-8 document pays) and the whole step as the loader makes it with ConvertExtended on:
+// detection, and for a document in a multi-byte encoding the conversion (one in a single-byte
+// code page is converted as it is cut into lines, which the load's figure holds).
 void measureEncodingStep(const std::string& path, double floorMs)
 {
     std::string bytes = testing_support::readWholeFile(path);
     std::vector<double> checks;
     std::vector<double> steps;
     bool valid = false;
-    bool converted = false;
+    Decoding decoding = Decoding::KeptAsRead;
     for (int i = 0; i < 5; ++i) {
         double start = nowMs();
         valid = isValidUtf8(bytes);
         checks.push_back(nowMs() - start);
         start = nowMs();
         ConvertedText utf8;
-        converted = convertToUtf8(bytes, utf8, TypographicBytes::LeftToCleanUp);
+        std::unique_ptr<CodePage> codePage(new CodePage);
+        decoding = decodeToUtf8(bytes, utf8, TypographicBytes::LeftToCleanUp, codePage.get());
         steps.push_back(nowMs() - start);
     }
     Summary check = summarise(checks);
-    Summary step = summarise(steps);
-    std::string encoding = detectedEncoding(bytes);
-    std::printf("  encoding: %s; UTF-8 validity check %.2f ms (%.2f x the floor); detection%s %.2f ms (%.2f x the floor)\n",
-        valid ? "valid UTF-8" : converted ? ("converted from " + encoding).c_str() : "kept as read",
-        check.median, check.median / floorMs, converted ? " and conversion" : "", step.median, step.median / floorMs);
+    Summary whole = summarise(steps);
+    const std::string encoding = detectedEncoding(bytes);
+    std::string form = "kept as read";
+    std::string what = "detection";
+    if (valid) {
+        form = "valid UTF-8";
+    } else if (decoding == Decoding::Converted) {
+        form = "converted from " + encoding;
+        what = "detection and conversion";
+    } else if (decoding == Decoding::ByCodePage) {
+        form = "converted from " + encoding + " as it is cut";
+    }
+    std::printf("  encoding: %s; UTF-8 validity check %.2f ms (%.2f x the floor); %s %.2f ms (%.2f x the floor)\n",
+        form.c_str(), check.median, check.median / floorMs, what.c_str(), whole.median, whole.median / floorMs);
 }
 
 // The peak resident memory of a reader who pages through the whole document, from the first page
@@ -566,9 +579,18 @@ void reportReadThrough(const std::string& path, const ReadThroughPeaks& peaks)
 
 void measureLoading(const std::string& path, long peak, double goal)
 {
+    // The allocator keeps what is freed, so that the floor and the load are both timed on memory
+    // the process already has. Otherwise each fresh page costs a page fault, which in a virtual
+    // machine takes 10-16 us, and whether the floor's buffer or the load's lines get fresh pages
+    // depends on what the allocator happened to give back before: the floor of the 10 MB e-text
+    // then swings between 4.5 and 9 ms from run to run.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::vector<double> floors;
     std::vector<double> loads;
     size_t lineFeeds = 0;
+    readAndCount(path, lineFeeds);
+    loadToFirstPage(path);
     for (int i = 0; i < 5; ++i) {
         floors.push_back(readAndCount(path, lineFeeds));
         loads.push_back(loadToFirstPage(path));

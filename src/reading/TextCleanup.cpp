@@ -59,8 +59,13 @@ constexpr bool keepsLength(size_t row) { return textLength(ExtendedCharacters[ro
 struct ByteConversion {
     static constexpr unsigned char Missing = 0x80;
     static constexpr unsigned char LengthBits = 0x07;
-    char text[256][4] = {};
-    unsigned char length[256] = {};
+    // Each byte's text in the first four bytes of its entry and its length in the fifth, so that
+    // one load fetches both.
+    struct Entry {
+        char text[4];
+        unsigned char length;
+    };
+    Entry entries[256] = {};
 };
 
 // What is known of the text that the lines are cut from: how far its bytes may be read (null:
@@ -104,6 +109,16 @@ inline uint32_t laneBits(Block lanes)
     return low | (high << 8);
 }
 
+// How many lanes of the block are all ones (the lanes are all ones or zero): the low bit of each
+// byte summed into the top byte, in each half.
+inline ptrdiff_t laneCount(Block lanes)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &lanes, BlockSize);
+    constexpr uint64_t LowBits = 0x0101010101010101ull;
+    return static_cast<ptrdiff_t>((((halves[0] & LowBits) * LowBits) >> 56) + (((halves[1] & LowBits) * LowBits) >> 56));
+}
+
 inline size_t lowestBit(uint32_t bits)
 {
     return static_cast<size_t>(__builtin_ctz(bits));
@@ -121,6 +136,17 @@ template <size_t... Rows>
 inline Block lanesChangingLength(Block block, std::index_sequence<Rows...>)
 {
     return (Block {} | ... | (keepsLength(Rows) ? Block {} : lanesOf<Rows>(block)));
+}
+
+// How many bytes the replacements add to the given lanes of the block (below zero when they
+// remove more than they add), counted without a branch.
+template <size_t... Rows>
+inline ptrdiff_t lengthChange(Block block, Block lanes, std::index_sequence<Rows...>)
+{
+    return (ptrdiff_t {0} + ...
+        + (keepsLength(Rows) ? 0
+                             : (static_cast<ptrdiff_t>(textLength(ExtendedCharacters[Rows].text)) - 1)
+                    * laneCount(lanesOf<Rows>(block) & lanes)));
 }
 
 // The block with every byte replaced whose replacement is one byte long.
@@ -201,6 +227,7 @@ inline bool leadJustBefore(const unsigned char* begin, size_t i)
 // whole block when there is room for it before its limit; the bytes beyond the part that counts
 // are written over next or lie beyond the end of the text.
 struct WriteBytes {
+    static constexpr bool OnlyCounts = false;
     char* out;
     char* limit;
     bool roomForBlock() const { return limit - out >= static_cast<ptrdiff_t>(BlockSize); }
@@ -221,7 +248,7 @@ struct WriteBytes {
     }
     // What a byte of a code page becomes, count (at most 4) bytes long; with room for all four
     // bytes, they are written at once.
-    void entry(const char (&text)[4], size_t count)
+    void entry(const char* text, size_t count)
     {
         if (roomFor(4))
             std::memcpy(out, text, 4);
@@ -229,9 +256,19 @@ struct WriteBytes {
             std::memcpy(out, text, count);
         out += count;
     }
-    void entryWithRoom(const char (&text)[4], size_t count)
+    void entryWithRoom(const char* text, size_t count)
     {
         std::memcpy(out, text, 4);
+        out += count;
+    }
+    // The count bytes of the text at from, which may be read up to readable. Sixteen are copied
+    // at once where they can be read and written.
+    void source(const unsigned char* from, size_t count, const char* readable)
+    {
+        if (roomForBlock() && readable - reinterpret_cast<const char*>(from) >= static_cast<ptrdiff_t>(BlockSize))
+            std::memcpy(out, from, BlockSize);
+        else
+            std::memcpy(out, from, count);
         out += count;
     }
     // The count lanes of the block from lane from.
@@ -249,13 +286,15 @@ struct WriteBytes {
     }
 };
 struct CountBytes {
+    static constexpr bool OnlyCounts = true;
     size_t count = 0;
     void bytes(const char*, size_t more) { count += more; }
     void block(const Block&, size_t more) { count += more; }
     void blockPart(const Block&, size_t, size_t more) { count += more; }
+    void source(const unsigned char*, size_t more, const char*) { count += more; }
     bool roomFor(size_t) const { return true; }
-    void entry(const char (&)[4], size_t more) { count += more; }
-    void entryWithRoom(const char (&)[4], size_t more) { count += more; }
+    void entry(const char*, size_t more) { count += more; }
+    void entryWithRoom(const char*, size_t more) { count += more; }
 };
 
 // Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
@@ -280,6 +319,12 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
         const Block block = loadBlock(line.data() + i, count, readable);
         const Block inLine = firstLanes(count);
         if (!leadBefore && !anyLane(reinterpret_cast<Block>(block >= 0xC0) & inLine)) {
+            if constexpr (Sink::OnlyCounts) {
+                const ptrdiff_t change = lengthChange(block, inLine, EveryReplacement {});
+                sink.count = static_cast<size_t>(static_cast<ptrdiff_t>(sink.count + count) + change);
+                i += count;
+                continue;
+            }
             const Block changing = lanesChangingLength(block, EveryReplacement {}) & inLine;
             const Block replaced = replacedInPlace(block, EveryReplacement {});
             i += count;
@@ -328,7 +373,8 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
 }
 
 // The same for a line of valid UTF-8, where every table byte but 0x1F is part of a character and
-// stays: only 0x1F and the E2 lead bytes are looked at, and a block without them is copied whole.
+// stays: only 0x1F and the E2 lead bytes are looked at, a block without them is copied whole, and
+// the bytes between them are copied from the line.
 template <class Sink>
 void convertValidLine(std::string_view line, const char* readable, Sink& destination)
 {
@@ -352,16 +398,16 @@ void convertValidLine(std::string_view line, const char* readable, Sink& destina
             if (k < from)
                 continue;
             if (begin[k] == 0x1F) {
-                sink.blockPart(block, from - i, k - from);
+                sink.source(begin + from, k - from, readable);
                 from = k + 1;
             } else if (const unsigned char byte = characterReplacement(begin + k, end)) {
-                sink.blockPart(block, from - i, k - from);
+                sink.source(begin + from, k - from, readable);
                 sink.bytes(Replacements.text[byte], Replacements.length[byte]);
                 from = k + 3;
             }
         }
         if (from < i + count) {
-            sink.blockPart(block, from - i, i + count - from);
+            sink.source(begin + from, i + count - from, readable);
             from = i + count;
         }
         i = from;
@@ -371,8 +417,12 @@ void convertValidLine(std::string_view line, const char* readable, Sink& destina
 
 // Converts one line of a text in a single-byte code page that keeps ASCII, through the table of
 // what its bytes become (ASCII stays, but for 0x1F with ConvertExtended on): a block of ASCII
-// without 0x1F is copied whole, and another block goes through the table byte by byte. Notes in
-// missing when the line holds a byte that the code page does not have.
+// without 0x1F is copied whole; in a block with a few other bytes (a Western text's accented
+// letters) the ASCII between them is copied, and a block with many (a Cyrillic or Greek text's)
+// goes through the table byte by byte. Notes in missing when the line holds a byte that the code
+// page does not have.
+constexpr ptrdiff_t SparseBlock = 4;
+
 template <class Sink>
 void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table, bool& missing,
     Sink& destination)
@@ -389,17 +439,29 @@ void convertCodePageLine(std::string_view line, const char* readable, const Byte
             i += count;
             continue;
         }
-        if (sink.roomFor(4 * BlockSize)) {
+        const unsigned char* const at = reinterpret_cast<const unsigned char*>(line.data()) + i;
+        if (laneCount(special) <= SparseBlock) {
+            size_t from = 0;
+            for (uint32_t bits = laneBits(special); bits; bits &= bits - 1) {
+                const size_t k = lowestBit(bits);
+                sink.source(at + from, k - from, readable);
+                const ByteConversion::Entry& entry = table.entries[block[k]];
+                missed |= entry.length;
+                sink.entry(entry.text, entry.length & ByteConversion::LengthBits);
+                from = k + 1;
+            }
+            sink.source(at + from, count - from, readable);
+        } else if (sink.roomFor(4 * BlockSize)) {
             for (size_t k = 0; k < count; ++k) {
-                const unsigned char length = table.length[block[k]];
-                missed |= length;
-                sink.entryWithRoom(table.text[block[k]], length & ByteConversion::LengthBits);
+                const ByteConversion::Entry& entry = table.entries[block[k]];
+                missed |= entry.length;
+                sink.entryWithRoom(entry.text, entry.length & ByteConversion::LengthBits);
             }
         } else {
             for (size_t k = 0; k < count; ++k) {
-                const unsigned char length = table.length[block[k]];
-                missed |= length;
-                sink.entry(table.text[block[k]], length & ByteConversion::LengthBits);
+                const ByteConversion::Entry& entry = table.entries[block[k]];
+                missed |= entry.length;
+                sink.entry(entry.text, entry.length & ByteConversion::LengthBits);
             }
         }
         i += count;
@@ -428,20 +490,20 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
 {
     for (int value = 0; value < 256; ++value) {
         if (!page.convertible[value]) {
-            table.length[value] = ByteConversion::Missing;
+            table.entries[value].length = ByteConversion::Missing;
             continue;
         }
         const std::string_view character(page.text[value], page.length[value]);
         if (!convertExtended) {
-            std::memcpy(table.text[value], character.data(), character.size());
-            table.length[value] = static_cast<unsigned char>(character.size());
+            std::memcpy(table.entries[value].text, character.data(), character.size());
+            table.entries[value].length = static_cast<unsigned char>(character.size());
             continue;
         }
         char converted[4 + BlockSize];
         WriteBytes writer { converted, converted + sizeof converted };
         convertValidLine(character, character.data() + character.size(), writer);
-        table.length[value] = static_cast<unsigned char>(writer.out - converted);
-        std::memcpy(table.text[value], converted, table.length[value]);
+        table.entries[value].length = static_cast<unsigned char>(writer.out - converted);
+        std::memcpy(table.entries[value].text, converted, table.entries[value].length);
     }
 }
 
@@ -543,6 +605,16 @@ public:
     void note(std::string_view line) { m_lines.push_back(line); }
     bool empty() const { return m_lines.empty(); }
     void clear() { m_lines.clear(); }
+    // How many bytes the noted lines, lineBytes long together, take once converted.
+    size_t convertedLength(const SourceText& source, bool convertExtended, size_t lineBytes) const
+    {
+        if (!convertExtended && !source.codePage)
+            return lineBytes;
+        size_t length = 0;
+        for (std::string_view line : m_lines)
+            length += ::convertedLength(line, source, convertExtended);
+        return length;
+    }
     template <class Visit>
     void forEach(Visit visit) const
     {
@@ -573,11 +645,37 @@ public:
     template <class Visit>
     void forEach(Visit visit) const
     {
-        std::string_view stretch(m_begin, static_cast<size_t>(m_end - m_begin));
-        forEachLine(stretch, m_delimiters, [&](std::string_view raw) { visit(trimmedLine(raw, m_marks)); });
+        forEachLine(stretch(), m_delimiters, [&](std::string_view raw) { visit(trimmedLine(raw, m_marks)); });
+    }
+    // How many bytes the lines, lineBytes long together once cut and trimmed, take once
+    // converted. The whole stretch is converted in one go when the bytes between the lines (line
+    // ends, carriage returns, byte-order marks) stay as they are: none of them can be part of a
+    // character or a replacement with the bytes of a line, so each line converts within the
+    // stretch as it does alone, and the bytes between the lines are taken off again.
+    size_t convertedLength(const SourceText& source, bool convertExtended, size_t lineBytes) const
+    {
+        if (!convertExtended && !source.codePage)
+            return lineBytes;
+        const std::string_view all = stretch();
+        if (delimitersStay())
+            return ::convertedLength(all, source, convertExtended) - (all.size() - lineBytes);
+        size_t length = 0;
+        forEach([&](std::string_view line) { length += ::convertedLength(line, source, convertExtended); });
+        return length;
     }
 
 private:
+    std::string_view stretch() const { return std::string_view(m_begin, static_cast<size_t>(m_end - m_begin)); }
+
+    // Whether the conversion keeps every delimiter as it is: ASCII but 0x1F.
+    bool delimitersStay() const
+    {
+        for (char c : m_delimiters)
+            if (c == '\x1F' || static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
     std::string_view m_delimiters;
     Marks m_marks;
     const char* m_begin = nullptr;
@@ -660,7 +758,9 @@ public:
             m_length = m_scratch.size();
             return;
         }
-        m_length += (joined ? 1 : 0) + convertedLength(line, m_source, m_convertExtended);
+        // The lines' converted length is counted at the paragraph's end, all at once.
+        m_length += joined ? 1 : 0;
+        m_laterBytes += line.size();
         m_later.note(noted);
     }
 
@@ -680,6 +780,7 @@ private:
         if (m_later.empty()) {
             m_output.emplace_back(m_scratch.data(), m_scratch.size());
         } else {
+            m_length += m_later.convertedLength(m_source, m_convertExtended, m_laterBytes);
             std::string paragraph(m_length, '\0');
             if (m_scratch.size() > 0)
                 std::memcpy(paragraph.data(), m_scratch.data(), m_scratch.size());
@@ -698,6 +799,7 @@ private:
         m_scratch.clear();
         m_lineCount = 0;
         m_length = 0;
+        m_laterBytes = 0;
     }
 
     static constexpr size_t LargeParagraph = 1 << 16;
@@ -708,6 +810,7 @@ private:
     const SourceText m_source;
     size_t m_lineCount = 0;
     size_t m_length = 0;
+    size_t m_laterBytes = 0;
 };
 
 // What the lines cut from the text at the delimiters may rely on. Lines cut at ASCII delimiters
