@@ -116,7 +116,9 @@ inline ptrdiff_t laneCount(Block lanes)
     uint64_t halves[2];
     std::memcpy(halves, &lanes, BlockSize);
     constexpr uint64_t LowBits = 0x0101010101010101ull;
-    return static_cast<ptrdiff_t>((((halves[0] & LowBits) * LowBits) >> 56) + (((halves[1] & LowBits) * LowBits) >> 56));
+    const uint64_t low = ((halves[0] & LowBits) * LowBits) >> 56;
+    const uint64_t high = ((halves[1] & LowBits) * LowBits) >> 56;
+    return static_cast<ptrdiff_t>(low + high);
 }
 
 inline size_t lowestBit(uint32_t bits)
@@ -519,8 +521,8 @@ size_t convertedLength(std::string_view line, const SourceText& source, bool con
 }
 
 // Writes the line at out with its typographic characters replaced (when convertExtended is on)
-// and, in a code page, its bytes converted to UTF-8, and returns the end of what was written: convertedLength bytes. Nothing is written at or after
-// limit.
+// and, in a code page, its bytes converted to UTF-8, and returns the end of what was written:
+// convertedLength bytes. Nothing is written at or after limit.
 char* writeConverted(char* out, char* limit, std::string_view line, const SourceText& source, bool convertExtended)
 {
     if (line.empty())

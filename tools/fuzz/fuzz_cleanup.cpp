@@ -81,7 +81,8 @@ void checkConversion(const std::string& text)
         for (bool convertExtended : { false, true }) {
             std::vector<std::string> fused;
             std::vector<std::string> afterConversion;
-            const bool cut = splitAndJoinLines(convertExtended, text, fused, "\n", [] {}, Utf8Validity::Unknown, page.get());
+            const bool cut
+                = splitAndJoinLines(convertExtended, text, fused, "\n", [] {}, Utf8Validity::Unknown, page.get());
             if (cut != didConvert)
                 abort();
             if (cut) {
