@@ -140,15 +140,22 @@ inline Block lanesChangingLength(Block block, std::index_sequence<Rows...>)
     return (Block {} | ... | (keepsLength(Rows) ? Block {} : lanesOf<Rows>(block)));
 }
 
-// How many bytes the replacements add to the given lanes of the block (below zero when they
-// remove more than they add), counted without a branch.
+// How many bytes the given lanes of the block take once replaced, counted without a branch: each
+// lane's length (1 for a byte that stays or is replaced by one byte, the replacement's length for
+// the others) summed into the top byte of each half.
 template <size_t... Rows>
-inline ptrdiff_t lengthChange(Block block, Block lanes, std::index_sequence<Rows...>)
+inline size_t replacedLength(Block block, Block lanes, std::index_sequence<Rows...>)
 {
-    return (ptrdiff_t {0} + ...
-        + (keepsLength(Rows) ? 0
-                             : (static_cast<ptrdiff_t>(textLength(ExtendedCharacters[Rows].text)) - 1)
-                    * laneCount(lanesOf<Rows>(block) & lanes)));
+    Block lengths = lanes & 1;
+    ((keepsLength(Rows) ? (void)0
+                        : (void)(lengths = (lengths & ~lanesOf<Rows>(block))
+                                     | (lanesOf<Rows>(block) & lanes
+                                         & static_cast<unsigned char>(textLength(ExtendedCharacters[Rows].text))))),
+        ...);
+    uint64_t halves[2];
+    std::memcpy(halves, &lengths, BlockSize);
+    constexpr uint64_t LowBits = 0x0101010101010101ull;
+    return static_cast<size_t>(((halves[0] * LowBits) >> 56) + ((halves[1] * LowBits) >> 56));
 }
 
 // The block with every byte replaced whose replacement is one byte long.
@@ -208,10 +215,12 @@ bool anyLane(Block lanes)
     return (halves[0] | halves[1]) != 0;
 }
 
-// The first count lanes: all ones, the others zero.
+// The first count lanes: all ones, the others zero. Every block of a line but its last is whole.
 inline Block firstLanes(size_t count)
 {
     constexpr Block LaneNumbers = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    if (count >= BlockSize)
+        return ~Block {};
     return reinterpret_cast<Block>(LaneNumbers < static_cast<unsigned char>(count));
 }
 
@@ -322,8 +331,7 @@ void convertLine(std::string_view line, const char* readable, Sink& destination)
         const Block inLine = firstLanes(count);
         if (!leadBefore && !anyLane(reinterpret_cast<Block>(block >= 0xC0) & inLine)) {
             if constexpr (Sink::OnlyCounts) {
-                const ptrdiff_t change = lengthChange(block, inLine, EveryReplacement {});
-                sink.count = static_cast<size_t>(static_cast<ptrdiff_t>(sink.count + count) + change);
+                sink.count += replacedLength(block, inLine, EveryReplacement {});
                 i += count;
                 continue;
             }
