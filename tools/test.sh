@@ -52,6 +52,25 @@ print_timings()
     echo "  logs: $LOGS"
 }
 
+# Adds the counts a pass printed to the totals: its label, the status of its command, and its passed
+# and failed counts (both empty when it printed none, which counts as one failure). A failed test
+# or a failed command marks the pass as failed.
+count_pass()
+{
+    local label=$1 status=$2 passed=$3 failed=$4 nothing=$5
+    if [ -z "$passed" ]; then
+        echo "test.sh: $nothing" >&2
+        FAILED_PASSES+=("$label")
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        return 0
+    fi
+    TOTAL_PASSED=$((TOTAL_PASSED + passed))
+    TOTAL_FAILED=$((TOTAL_FAILED + failed))
+    if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
+        FAILED_PASSES+=("$label")
+    fi
+}
+
 # Runs CTest in a build folder and adds its counts to the totals. A failing test does not stop the
 # script: the other pass still runs, and the summary tells.
 run_ctest()
@@ -61,22 +80,13 @@ run_ctest()
     local log="$LOGS/ctest-$label.log"
     local status=0
     (cd "$buildDir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log" || status=$?
-    local line
+    local line failed= total=
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-    if [ -z "$line" ]; then
-        echo "test.sh: CTest gave no result in $label" >&2
-        FAILED_PASSES+=("$label")
-        TOTAL_FAILED=$((TOTAL_FAILED + 1))
-        return 0
+    if [ -n "$line" ]; then
+        failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     fi
-    local failed total
-    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-    TOTAL_PASSED=$((TOTAL_PASSED + total - failed))
-    TOTAL_FAILED=$((TOTAL_FAILED + failed))
-    if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
-        FAILED_PASSES+=("$label")
-    fi
+    count_pass "$label" "$status" "${total:+$((total - failed))}" "$failed" "CTest gave no result in $label"
     if [ "$total" = 0 ]; then
         echo "test.sh: no test ran in $label" >&2
         FAILED_PASSES+=("$label (no tests)")
@@ -144,22 +154,16 @@ run_cross()
 {
     local arch=$1 log="$LOGS/cross-$1.log" status=0
     LUMORA_JOBS="$JOBS" bash tools/cross.sh "$arch" --test 2>&1 | tee "$log" || status=$?
-    local line
+    local line passed= failed=
     line=$(grep -E "^$arch: [0-9]+ passed, [0-9]+ failed$" "$log" | tail -n 1 || true)
-    if [ -z "$line" ]; then
-        echo "test.sh: the $arch build or its tests gave no result" >&2
-        FAILED_PASSES+=("$arch")
-        TOTAL_FAILED=$((TOTAL_FAILED + 1))
-        return 0
+    if [ -n "$line" ]; then
+        passed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\1/' <<<"$line")
+        failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\2/' <<<"$line")
     fi
-    local passed failed
-    passed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\1/' <<<"$line")
-    failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\2/' <<<"$line")
-    TOTAL_PASSED=$((TOTAL_PASSED + passed))
-    TOTAL_FAILED=$((TOTAL_FAILED + failed))
-    if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
-        FAILED_PASSES+=("$arch")
-        [ "$failed" != 0 ] || TOTAL_FAILED=$((TOTAL_FAILED + 1))
+    count_pass "$arch" "$status" "$passed" "$failed" "the $arch build or its tests gave no result"
+    # A build or bundle check that failed after its tests passed counts as one failure.
+    if [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$status" != 0 ]; then
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
     fi
 }
 for arch in $CROSS_ARCHS; do

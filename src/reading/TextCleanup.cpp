@@ -823,32 +823,48 @@ private:
     size_t m_laterBytes = 0;
 };
 
-// What the lines cut from the text at the delimiters may rely on. Lines cut at ASCII delimiters
-// from valid UTF-8 are valid UTF-8; a delimiter above ASCII could cut a character apart.
-SourceText sourceOf(std::string_view text, std::string_view delimiters, Utf8Validity validity)
-{
-    SourceText source { text.data() + text.size(), validity };
-    for (char c : delimiters)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            source.validity = Utf8Validity::Unknown;
-    return source;
-}
+// What the cut of a text works from. Lines cut at ASCII delimiters from valid UTF-8 are valid
+// UTF-8; a delimiter above ASCII could cut a character apart. A text in a single-byte code page is
+// converted as it is cut, which gives the lines of its whole conversion only when the code page
+// keeps ASCII and the delimiters are ASCII; its lines never begin with a byte-order mark, and the
+// cut notes whether it met a byte the code page does not have.
+class CutSource {
+public:
+    CutSource(std::string_view text, std::string_view delimiters, Utf8Validity validity, const CodePage* codePage,
+        bool convertExtended)
+    {
+        m_source.readable = text.data() + text.size();
+        m_source.validity = validity;
+        bool asciiDelimiters = true;
+        for (char c : delimiters)
+            asciiDelimiters = asciiDelimiters && static_cast<unsigned char>(c) < 0x80;
+        if (!asciiDelimiters)
+            m_source.validity = Utf8Validity::Unknown;
+        if (!codePage)
+            return;
+        m_possible = asciiDelimiters && codePage->keepsAscii;
+        m_table.reset(new ByteConversion);
+        makeByteConversion(*codePage, convertExtended, *m_table);
+        m_source.codePage = m_table.get();
+        m_source.missingByte = &m_missingByte;
+        m_marks = Marks::Impossible;
+    }
+    CutSource(const CutSource&) = delete;
+    CutSource& operator=(const CutSource&) = delete;
 
-// A text in a single-byte code page is cut at the same bytes as its UTF-8 would be only when the
-// code page keeps ASCII and the delimiters are ASCII; otherwise the caller converts it first.
-bool cutsLikeUtf8(const CodePage& page, std::string_view delimiters)
-{
-    for (char c : delimiters)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return page.keepsAscii;
-}
+    // False when the text must be converted before it is cut.
+    bool possible() const { return m_possible; }
+    const SourceText& source() const { return m_source; }
+    Marks marks() const { return m_marks; }
+    bool metMissingByte() const { return m_missingByte; }
 
-// The cut of a text in a single-byte code page: the conversion of its bytes, and whether a byte
-// was met that the code page does not have.
-struct CodePageCut {
-    ByteConversion table;
-    bool missingByte = false;
+private:
+    SourceText m_source;
+    Marks m_marks = Marks::Possible;
+    bool m_possible = true;
+    std::unique_ptr<ByteConversion> m_table;
+    // Noted by the conversion of the lines through the source, also of a cut held as const.
+    mutable bool m_missingByte = false;
 };
 
 }
@@ -856,23 +872,14 @@ struct CodePageCut {
 bool splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters, Utf8Validity validity, const CodePage* codePage)
 {
-    SourceText source = sourceOf(text, delimiters, validity);
-    Marks marks = Marks::Possible;
-    std::unique_ptr<CodePageCut> cut;
-    if (codePage) {
-        if (!cutsLikeUtf8(*codePage, delimiters))
-            return false;
-        cut.reset(new CodePageCut);
-        makeByteConversion(*codePage, convertExtended, cut->table);
-        source.codePage = &cut->table;
-        source.missingByte = &cut->missingByte;
-        marks = Marks::Impossible;
-    }
+    const CutSource cut(text, delimiters, validity, codePage, convertExtended);
+    if (!cut.possible())
+        return false;
     const size_t before = lines.size();
     forEachLine(text, delimiters, [&](std::string_view raw) {
-        lines.push_back(convertedLine(trimmedLine(raw, marks), source, convertExtended));
+        lines.push_back(convertedLine(trimmedLine(raw, cut.marks()), cut.source(), convertExtended));
     });
-    if (cut && cut->missingByte) {
+    if (cut.metMissingByte()) {
         lines.resize(before);
         return false;
     }
@@ -899,31 +906,23 @@ bool splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
     std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity,
     const CodePage* codePage)
 {
-    SourceText source = sourceOf(text, delimiters, validity);
-    Marks marks = Marks::Possible;
-    std::unique_ptr<CodePageCut> cut;
-    if (codePage) {
-        if (!cutsLikeUtf8(*codePage, delimiters))
-            return false;
-        cut.reset(new CodePageCut);
-        makeByteConversion(*codePage, convertExtended, cut->table);
-        source.codePage = &cut->table;
-        source.missingByte = &cut->missingByte;
-        marks = Marks::Impossible;
-    }
+    const CutSource cut(text, delimiters, validity, codePage, convertExtended);
+    if (!cut.possible())
+        return false;
     const size_t before = lines.size();
-    ParagraphJoiner<StretchOfText> joiner(lines, convertExtended, StretchOfText(delimiters, marks), source);
+    ParagraphJoiner<StretchOfText> joiner(
+        lines, convertExtended, StretchOfText(delimiters, cut.marks()), cut.source());
     const char* const middle = text.data() + text.size() / 2;
     bool halfPassed = false;
     forEachLine(text, delimiters, [&](std::string_view raw) {
-        joiner.add(raw, trimmedLine(raw, marks));
+        joiner.add(raw, trimmedLine(raw, cut.marks()));
         if (!halfPassed && raw.data() + raw.size() >= middle) {
             halfPassed = true;
             halfway();
         }
     });
     joiner.finish();
-    if (cut && cut->missingByte) {
+    if (cut.metMissingByte()) {
         lines.resize(before);
         return false;
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "reading/TextEncoding.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct CodePage;
 
 // What is known of a text's bytes before it is cut: valid UTF-8 throughout (the encoding step found
 // or made them so), or nothing. In valid UTF-8 no typographic byte of the Windows-1252 table stands

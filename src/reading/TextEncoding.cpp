@@ -162,6 +162,7 @@ private:
 // the next), so that the text must go through iconv whole.
 bool makeByteTable(iconv_t handle, CodePage& table)
 {
+    table.keepsAscii = true;
     for (int value = 0; value < 256; ++value) {
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
         char byte = static_cast<char>(value);
@@ -271,16 +272,16 @@ Decoding convertFrom(
     if (!converter.isOpen())
         return Decoding::KeptAsRead;
     if (!wholeOnly) {
-        std::unique_ptr<CodePage> table(new CodePage);
-        const bool singleBytes = makeByteTable(converter.handle(), *table);
+        // The caller's table is filled in directly; it is only used when ByCodePage is returned.
+        std::unique_ptr<CodePage> owned(codePage ? nullptr : new CodePage);
+        CodePage& table = codePage ? *codePage : *owned;
+        const bool singleBytes = makeByteTable(converter.handle(), table);
         // The converter may still hold a byte of the last question (one it waits to combine).
         iconv(converter.handle(), nullptr, nullptr, nullptr, nullptr);
-        if (singleBytes && codePage && table->keepsAscii) {
-            *codePage = *table;
+        if (singleBytes && codePage && table.keepsAscii)
             return Decoding::ByCodePage;
-        }
         if (singleBytes)
-            return convertThroughTable(text, *table, converted) ? Decoding::Converted : Decoding::KeptAsRead;
+            return convertThroughTable(text, table, converted) ? Decoding::Converted : Decoding::KeptAsRead;
     }
     return convertWhole(text, converter.handle(), converted) ? Decoding::Converted : Decoding::KeptAsRead;
 }
