@@ -670,23 +670,27 @@ int main(int argc, char** argv)
         std::string dir = options.generateDir.empty() ? workspace.path() : options.generateDir;
         std::string etext = dir + "/etext-10MB.txt";
         std::string paragraph = dir + "/paragraph-2MB.txt";
-        // The same e-text in UTF-8 (its typographic characters too), and a French e-text in
-        // Windows-1252 and a Russian one in Windows-1251, which the loader detects and converts:
-        // their loads only.
+        // The same e-text in UTF-8 (its typographic characters too), a Russian e-text in UTF-8
+        // (every other byte above ASCII), and a French e-text in Windows-1252 and the Russian one
+        // in Windows-1251, which the loader detects and converts: their loads only.
         std::string utf8 = dir + "/etext-10MB-utf8.txt";
+        std::string cyrillicUtf8 = dir + "/etext-10MB-russian-utf8.txt";
         std::string french = dir + "/etext-10MB-cp1252.txt";
         std::string cyrillic = dir + "/etext-10MB-cp1251.txt";
         const std::string etextBytes = makeEText(10u << 20);
         const std::string mark = "\xEF\xBB\xBF";
+        const std::string russian = makeRussianEText(10u << 20);
         if (!writeFile(etext, etextBytes) || !writeFile(paragraph, makeSingleParagraph(2u << 20))
             || !writeFile(utf8, mark + convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252"))
+            || !writeFile(cyrillicUtf8, russian.substr(mark.size()))
             || !writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
-            || !writeFile(cyrillic, convertText(makeRussianEText(10u << 20).substr(mark.size()), "WINDOWS-1251", "UTF-8"))) {
+            || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))) {
             std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
             return 1;
         }
         documents = { { "10 MB e-text", etext, 2.5, true }, { "2 MB single paragraph", paragraph, 3.0, true },
-            { "10 MB e-text in UTF-8", utf8, 2.5, false }, { "10 MB French e-text in Windows-1252", french, 3.0, false },
+            { "10 MB e-text in UTF-8", utf8, 2.5, false }, { "10 MB Russian e-text in UTF-8", cyrillicUtf8, 2.5, false },
+            { "10 MB French e-text in Windows-1252", french, 3.0, false },
             { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false } };
     } else {
         for (const std::string& path : options.documents)

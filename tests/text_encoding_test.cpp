@@ -302,6 +302,47 @@ TEST_F(TextEncodingTest, Windows1251AndUtf16ShowThePageOfTheUtf8Version)
     EXPECT_NE(canvasCopy(), page);
 }
 
+// Whether the text is valid UTF-8, found one character at a time.
+bool validByWalking(const std::string& text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = at + text.size();
+    while (at < end) {
+        const size_t length = utf8CharacterLength(at, end);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// The check looks at many bytes at once and tells a character's bytes from those before it across
+// the edges of what it looks at: every fault (and every valid character at the limits of the
+// rules) is placed at each position of a long Cyrillic or ASCII text, and at its very end.
+TEST(Utf8Validity, AgreesWithACharacterWalkWhereverAByteLies)
+{
+    const std::vector<std::string> pieces = {
+        "\xC3\xA9", "\xE2\x80\x94", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF", // valid, at the limits
+        "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xC2", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xE2\x80", "\xF0\x90\x80", "\xD0\x96\x96", "\xE2\x80\x94\x94",
+    };
+    const std::string backgrounds[] = { "Смотритель маяка каждый вечер поднимался по узкой винтовой лестнице. Он зажигал огонь.",
+        "The keeper of the light climbed the narrow stair every evening and lit the lamp at dusk." };
+    for (const std::string& background : backgrounds) {
+        ASSERT_TRUE(isValidUtf8(background));
+        for (const std::string& piece : pieces) {
+            for (size_t at = 0; at <= background.size(); ++at) {
+                std::string text = background + background;
+                text.insert(at, piece);
+                EXPECT_EQ(isValidUtf8(text), validByWalking(text)) << "piece of " << piece.size() << " bytes at " << at;
+                const std::string ending = background.substr(0, at) + piece;
+                EXPECT_EQ(isValidUtf8(ending), validByWalking(ending)) << "ending piece at " << at;
+            }
+        }
+    }
+}
+
 TEST_F(TextEncodingTest, TheSampleLibrarysRussianStoryIsReadFromWindows1251)
 {
     const std::string bytes = readWholeFile(sourceDir() + "/runtime/library/winter-lighthouse.txt");

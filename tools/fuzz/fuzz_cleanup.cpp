@@ -38,7 +38,23 @@ bool convertedByIconv(const std::string& encoding, const std::string& text, std:
     return ok;
 }
 
-// Detection and conversion: a converted text is valid UTF-8 and is what iconv makes of the whole
+// Whether the text is valid UTF-8, found one character at a time (the validity check looks at
+// many bytes at once).
+bool validByWalking(const std::string& text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = at + text.size();
+    while (at < end) {
+        const size_t length = utf8CharacterLength(at, end);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Detection and conversion: the validity check agrees with a walk by character; a converted text
+// is valid UTF-8 and is what iconv makes of the whole
 // text; valid UTF-8 is never converted; leaving the typographic bytes to the clean-up gives the
 // same lines as converting them first; and the clean-up told that the text is valid UTF-8 (as the
 // loader tells it when the encoding step says so) gives the lines it gives when not told; and a
@@ -48,7 +64,7 @@ void checkConversion(const std::string& text)
     ConvertedText converted;
     const Decoding decoding = decodeToUtf8(text, converted, TypographicBytes::Convert);
     const bool didConvert = decoding == Decoding::Converted;
-    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text))
+    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text) || isValidUtf8(text) != validByWalking(text))
         abort();
     const std::string encoding = detectedEncoding(text);
     if (didConvert) {
