@@ -42,10 +42,15 @@ const unsigned char* nextAboveAscii(const unsigned char* at, const unsigned char
 
 // The position of the first byte that does not begin a valid UTF-8 character, or NoPosition,
 // walking the text character by character from a character's first byte. Runs of ASCII are passed
-// eight bytes at a time.
+// eight bytes at a time, and runs of two-byte characters (the words of a Cyrillic, Greek, Hebrew or
+// Arabic text) in a loop of their own.
 size_t walkToFirstInvalid(const unsigned char* begin, const unsigned char* from, const unsigned char* end)
 {
     for (const unsigned char* at = nextAboveAscii(from, end); at < end; at = nextAboveAscii(at, end)) {
+        while (end - at >= 2 && static_cast<unsigned char>(at[0] - 0xC2) < 0x1E && isContinuation(at[1]))
+            at += 2;
+        if (at == end || *at < 0x80)
+            continue;
         size_t length = utf8CharacterLength(at, end);
         if (length == 0)
             return static_cast<size_t>(at - begin);
