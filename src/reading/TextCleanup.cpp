@@ -66,7 +66,28 @@ struct ByteConversion {
         unsigned char length;
     };
     Entry entries[256] = {};
+    // The same packed into four bytes, for the walk of a line with bytes above ASCII: the text in
+    // the first three (in memory order) and its length in the fourth. Only made when every text
+    // fits in three bytes, as the characters of every single-byte code page do.
+    uint32_t packed[256] = {};
+    bool packedFits = false;
+    // The bytes that the code page does not have, when they are few enough to be looked for
+    // sixteen bytes at a time; the walk with packed texts takes no note of them itself.
+    static constexpr size_t MostListed = 8;
+    unsigned char absent[MostListed] = {};
+    size_t absentCount = 0;
+    bool absentListed = true;
 };
+
+// The length held in the fourth byte of a packed text.
+inline size_t packedLength(uint32_t packed)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return packed & 0xFF;
+#else
+    return packed >> 24;
+#endif
+}
 
 // What is known of the text that the lines are cut from: how far its bytes may be read (null:
 // each line up to its own end), whether it is valid UTF-8, and, for a text in a single-byte code
@@ -272,6 +293,12 @@ struct WriteBytes {
         std::memcpy(out, text, 4);
         out += count;
     }
+    // A packed text (see ByteConversion); all four bytes are written.
+    void packed(uint32_t packed)
+    {
+        std::memcpy(out, &packed, 4);
+        out += packedLength(packed);
+    }
     // The count bytes of the text at from, which may be read up to readable. Sixteen are copied
     // at once where they can be read and written.
     void source(const unsigned char* from, size_t count, const char* readable)
@@ -306,6 +333,7 @@ struct CountBytes {
     bool roomFor(size_t) const { return true; }
     void entry(const char*, size_t more) { count += more; }
     void entryWithRoom(const char*, size_t more) { count += more; }
+    void packed(uint32_t packed) { count += packedLength(packed); }
 };
 
 // Converts one line by character: a table byte that stands alone (not inside a valid UTF-8
@@ -433,11 +461,46 @@ void convertValidLine(std::string_view line, const char* readable, Sink& destina
 // page does not have.
 constexpr ptrdiff_t SparseBlock = 4;
 
+// Converts a line whose bytes are all in the code page and that has room for three bytes for
+// each of its bytes: a line of ASCII without 0x1F is copied block by block; a line with other
+// bytes goes through the packed table byte by byte, without a branch. A line of a Western text
+// mostly has an accented letter or two, and a line of a Cyrillic or Greek text is mostly such
+// letters; a walk that decides block by block what to do costs more than it saves in both.
+template <class Sink>
+void convertWholeCodePageLine(std::string_view line, const char* readable, const ByteConversion& table, bool aboveAscii,
+    Sink& destination)
+{
+    Sink sink = destination;
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(line.data());
+    if (!aboveAscii) {
+        for (size_t i = 0; i < line.size(); i += BlockSize) {
+            const size_t count = std::min(BlockSize, line.size() - i);
+            sink.block(loadBlock(line.data() + i, count, readable), count);
+        }
+    } else {
+        for (size_t k = 0; k < line.size(); ++k)
+            sink.packed(table.packed[begin[k]]);
+    }
+    destination = sink;
+}
+
 template <class Sink>
 void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table, bool& missing,
     Sink& destination)
 {
     Sink sink = destination;
+    if (table.packedFits && table.absentListed && sink.roomFor(3 * line.size() + 1)) {
+        // The text holds none of the bytes the code page does not have (the cut looked before).
+        Block special = {};
+        for (size_t i = 0; i < line.size(); i += BlockSize) {
+            const size_t count = std::min(BlockSize, line.size() - i);
+            const Block block = loadBlock(line.data() + i, count, readable);
+            special |= reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+        }
+        convertWholeCodePageLine(line, readable, table, anyLane(special), sink);
+        destination = sink;
+        return;
+    }
     unsigned char missed = 0;
     size_t i = 0;
     while (i < line.size()) {
@@ -514,6 +577,27 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
         convertValidLine(character, character.data() + character.size(), writer);
         table.entries[value].length = static_cast<unsigned char>(writer.out - converted);
         std::memcpy(table.entries[value].text, converted, table.entries[value].length);
+    }
+    table.packedFits = true;
+    table.absentCount = 0;
+    table.absentListed = true;
+    for (int value = 0; value < 256; ++value) {
+        const ByteConversion::Entry& entry = table.entries[value];
+        if (entry.length & ByteConversion::Missing) {
+            if (table.absentCount == ByteConversion::MostListed)
+                table.absentListed = false;
+            else
+                table.absent[table.absentCount++] = static_cast<unsigned char>(value);
+            continue;
+        }
+        if (entry.length > 3) {
+            table.packedFits = false;
+            continue;
+        }
+        unsigned char bytes[4] = {};
+        std::memcpy(bytes, entry.text, entry.length);
+        bytes[3] = entry.length;
+        std::memcpy(&table.packed[value], bytes, 4);
     }
 }
 
@@ -823,6 +907,49 @@ private:
     size_t m_laterBytes = 0;
 };
 
+// Whether the text holds a byte that the code page does not have, when those bytes are listed:
+// the text is looked at sixteen bytes at a time, against each of them at once.
+template <size_t... K>
+bool holdsListedByte(std::string_view text, const unsigned char (&listed)[sizeof...(K)], std::index_sequence<K...>)
+{
+    const Block wanted[] = { (Block {} + listed[K])... };
+    Block found = {};
+    size_t i = 0;
+    for (; i + BlockSize <= text.size(); i += BlockSize) {
+        Block block;
+        std::memcpy(&block, text.data() + i, BlockSize);
+        found |= reinterpret_cast<Block>((... | (block == wanted[K])));
+    }
+    for (; i < text.size(); ++i)
+        for (unsigned char byte : listed)
+            if (static_cast<unsigned char>(text[i]) == byte)
+                return true;
+    return anyLane(found);
+}
+
+bool holdsAbsentByte(std::string_view text, const ByteConversion& table)
+{
+    // The list is looked for in one of three sizes, the places beyond the code page's own bytes
+    // filled with its first.
+    auto listOf = [&](auto& list) {
+        for (size_t k = 0; k < sizeof list; ++k)
+            list[k] = table.absent[k < table.absentCount ? k : 0];
+        return holdsListedByte(text, list, std::make_index_sequence<sizeof list>());
+    };
+    if (table.absentCount == 0)
+        return false;
+    if (table.absentCount == 1) {
+        unsigned char list[1];
+        return listOf(list);
+    }
+    if (table.absentCount <= 4) {
+        unsigned char list[4];
+        return listOf(list);
+    }
+    unsigned char list[ByteConversion::MostListed];
+    return listOf(list);
+}
+
 // What the cut of a text works from. Lines cut at ASCII delimiters from valid UTF-8 are valid
 // UTF-8; a delimiter above ASCII could cut a character apart. A text in a single-byte code page is
 // converted as it is cut, which gives the lines of its whole conversion only when the code page
@@ -848,6 +975,10 @@ public:
         m_source.codePage = m_table.get();
         m_source.missingByte = &m_missingByte;
         m_marks = Marks::Impossible;
+        // Listed bytes the code page does not have are looked for before the cut (which then
+        // does not look for them); others are noted as the lines meet them.
+        if (m_possible && m_table->absentListed && holdsAbsentByte(text, *m_table))
+            m_missingByte = true;
     }
     CutSource(const CutSource&) = delete;
     CutSource& operator=(const CutSource&) = delete;
@@ -873,7 +1004,7 @@ bool splitLines(bool convertExtended, std::string_view text, std::vector<std::st
     std::string_view delimiters, Utf8Validity validity, const CodePage* codePage)
 {
     const CutSource cut(text, delimiters, validity, codePage, convertExtended);
-    if (!cut.possible())
+    if (!cut.possible() || cut.metMissingByte())
         return false;
     const size_t before = lines.size();
     forEachLine(text, delimiters, [&](std::string_view raw) {
@@ -907,7 +1038,7 @@ bool splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<
     const CodePage* codePage)
 {
     const CutSource cut(text, delimiters, validity, codePage, convertExtended);
-    if (!cut.possible())
+    if (!cut.possible() || cut.metMissingByte())
         return false;
     const size_t before = lines.size();
     ParagraphJoiner<StretchOfText> joiner(
