@@ -264,10 +264,13 @@ TEST(SplitLines, TextInASingleByteCodePageIsCutAsItsUtf8Is)
             else
                 missing += static_cast<char>(value);
         }
+        // The same bytes in a mostly ASCII text, where most lines have none of them.
+        std::vector<std::string> sparse = pieces;
+        sparse.insert(sparse.end(), 1000, "plain ascii words ");
         uint32_t state = 5;
         for (int round = 0; round < 40; ++round) {
             const bool convertExtended = round % 2 == 1;
-            std::string text = randomText(state, pieces, round < 38 ? 1 + round * 7 : 150000);
+            std::string text = randomText(state, round % 4 >= 2 ? sparse : pieces, round < 38 ? 1 + round * 7 : 150000);
             if (round >= 38) // no line left blank and none indented: a single paragraph
                 for (char& c : text)
                     c = c == ' ' ? 'x' : c;

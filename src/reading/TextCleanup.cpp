@@ -97,6 +97,9 @@ struct SourceText {
     Utf8Validity validity = Utf8Validity::Unknown;
     const ByteConversion* codePage = nullptr;
     bool* missingByte = nullptr;
+    // Whether most lines of the text have a byte above ASCII (a Cyrillic or Greek text, or a
+    // Western one with many accented letters): its lines are converted without looking first.
+    bool mostLinesAboveAscii = false;
 };
 
 // The count (at most 16) bytes at bytes as a block. The block is loaded whole when sixteen bytes
@@ -485,19 +488,25 @@ void convertWholeCodePageLine(std::string_view line, const char* readable, const
 }
 
 template <class Sink>
-void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table, bool& missing,
-    Sink& destination)
+void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table,
+    bool mostLinesAboveAscii, bool& missing, Sink& destination)
 {
     Sink sink = destination;
     if (table.packedFits && table.absentListed && sink.roomFor(3 * line.size() + 1)) {
         // The text holds none of the bytes the code page does not have (the cut looked before).
-        Block special = {};
-        for (size_t i = 0; i < line.size(); i += BlockSize) {
-            const size_t count = std::min(BlockSize, line.size() - i);
-            const Block block = loadBlock(line.data() + i, count, readable);
-            special |= reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+        // Unless most lines have bytes above ASCII, the line is looked at first, to copy it whole
+        // when it has none (nor 0x1F).
+        bool aboveAscii = mostLinesAboveAscii;
+        if (!aboveAscii) {
+            Block special = {};
+            for (size_t i = 0; i < line.size(); i += BlockSize) {
+                const size_t count = std::min(BlockSize, line.size() - i);
+                const Block block = loadBlock(line.data() + i, count, readable);
+                special |= reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+            }
+            aboveAscii = anyLane(special);
         }
-        convertWholeCodePageLine(line, readable, table, anyLane(special), sink);
+        convertWholeCodePageLine(line, readable, table, aboveAscii, sink);
         destination = sink;
         return;
     }
@@ -550,7 +559,7 @@ void convertSourceLine(std::string_view line, const SourceText& source, Sink& si
 {
     const char* readable = source.readable ? source.readable : line.data() + line.size();
     if (source.codePage)
-        convertCodePageLine(line, readable, *source.codePage, *source.missingByte, sink);
+        convertCodePageLine(line, readable, *source.codePage, source.mostLinesAboveAscii, *source.missingByte, sink);
     else if (source.validity == Utf8Validity::Valid)
         convertValidLine(line, readable, sink);
     else
@@ -950,6 +959,17 @@ bool holdsAbsentByte(std::string_view text, const ByteConversion& table)
     return listOf(list);
 }
 
+// Whether more than one byte in fifty of the text is above ASCII, so that most lines of some
+// sixty bytes have one: looking at a line first to copy it whole when it has none then costs more
+// than it saves.
+bool manyAboveAscii(std::string_view text)
+{
+    size_t above = 0;
+    for (char c : text)
+        above += static_cast<unsigned char>(c) >> 7;
+    return above * 50 > text.size();
+}
+
 // What the cut of a text works from. Lines cut at ASCII delimiters from valid UTF-8 are valid
 // UTF-8; a delimiter above ASCII could cut a character apart. A text in a single-byte code page is
 // converted as it is cut, which gives the lines of its whole conversion only when the code page
@@ -979,6 +999,7 @@ public:
         // does not look for them); others are noted as the lines meet them.
         if (m_possible && m_table->absentListed && holdsAbsentByte(text, *m_table))
             m_missingByte = true;
+        m_source.mostLinesAboveAscii = manyAboveAscii(text.substr(0, std::min<size_t>(text.size(), 1 << 16)));
     }
     CutSource(const CutSource&) = delete;
     CutSource& operator=(const CutSource&) = delete;
