@@ -2,6 +2,7 @@
 // the lines of its UTF-8 version, from a plain file and from a ZIP member, and shows the same page;
 // damaged UTF-8 and text that cannot be told or converted stay as they are.
 
+#include "CharacterWalk.h"
 #include "TestSupport.h"
 
 #include "reading/DocumentLoading.h"
@@ -300,20 +301,6 @@ TEST_F(TextEncodingTest, Windows1251AndUtf16ShowThePageOfTheUtf8Version)
     document.anchorPos = TextPos();
     drawPageForward(Shift::No);
     EXPECT_NE(canvasCopy(), page);
-}
-
-// Whether the text is valid UTF-8, found one character at a time.
-bool validByWalking(const std::string& text)
-{
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = at + text.size();
-    while (at < end) {
-        const size_t length = utf8CharacterLength(at, end);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
 }
 
 // The check looks at many bytes at once and tells a character's bytes from those before it across

@@ -3,6 +3,7 @@
 // two steps and in the single pass the loader uses; and, before it, the detection of the
 // document's encoding and its conversion to UTF-8, as the loader makes them.
 
+#include "CharacterWalk.h"
 #include "FuzzSupport.h"
 
 #include "reading/TextCleanup.h"
@@ -38,33 +39,18 @@ bool convertedByIconv(const std::string& encoding, const std::string& text, std:
     return ok;
 }
 
-// Whether the text is valid UTF-8, found one character at a time (the validity check looks at
-// many bytes at once).
-bool validByWalking(const std::string& text)
-{
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = at + text.size();
-    while (at < end) {
-        const size_t length = utf8CharacterLength(at, end);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 // Detection and conversion: the validity check agrees with a walk by character; a converted text
-// is valid UTF-8 and is what iconv makes of the whole
-// text; valid UTF-8 is never converted; leaving the typographic bytes to the clean-up gives the
-// same lines as converting them first; and the clean-up told that the text is valid UTF-8 (as the
-// loader tells it when the encoding step says so) gives the lines it gives when not told; and a
-// text in a single-byte code page cut as it is converted gives the lines of its conversion.
+// is valid UTF-8 and is what iconv makes of the whole text; valid UTF-8 is never converted;
+// leaving the typographic bytes to the clean-up gives the same lines as converting them first;
+// the clean-up told that the text is valid UTF-8 (as the loader tells it when the encoding step
+// says so) gives the lines it gives when not told; and a text in a single-byte code page cut as it
+// is converted gives the lines of its conversion.
 void checkConversion(const std::string& text)
 {
     ConvertedText converted;
     const Decoding decoding = decodeToUtf8(text, converted, TypographicBytes::Convert);
     const bool didConvert = decoding == Decoding::Converted;
-    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text) || isValidUtf8(text) != validByWalking(text))
+    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text) || isValidUtf8(text) != testing_support::validByWalking(text))
         abort();
     const std::string encoding = detectedEncoding(text);
     if (didConvert) {
