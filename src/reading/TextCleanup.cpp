@@ -456,15 +456,7 @@ void convertValidLine(std::string_view line, const char* readable, Sink& destina
     destination = sink;
 }
 
-// Converts one line of a text in a single-byte code page that keeps ASCII, through the table of
-// what its bytes become (ASCII stays, but for 0x1F with ConvertExtended on): a block of ASCII
-// without 0x1F is copied whole; in a block with a few other bytes (a Western text's accented
-// letters) the ASCII between them is copied, and a block with many (a Cyrillic or Greek text's)
-// goes through the table byte by byte. Notes in missing when the line holds a byte that the code
-// page does not have.
-constexpr ptrdiff_t SparseBlock = 4;
-
-// Converts a line whose bytes are all in the code page and that has room for three bytes for
+// Converts a line whose bytes are all in the code page, where there is room for three bytes for
 // each of its bytes: a line of ASCII without 0x1F is copied block by block; a line with other
 // bytes goes through the packed table byte by byte, without a branch. A line of a Western text
 // mostly has an accented letter or two, and a line of a Cyrillic or Greek text is mostly such
@@ -486,6 +478,16 @@ void convertWholeCodePageLine(std::string_view line, const char* readable, const
     }
     destination = sink;
 }
+
+// Converts one line of a text in a single-byte code page that keeps ASCII, through the table of
+// what its bytes become (ASCII stays, but for 0x1F with ConvertExtended on). Mostly the packed
+// table does it (above). Where it cannot (a code page that lacks more bytes than are looked for
+// before the cut, or a writer with less room, at the end of a large paragraph made at its exact
+// size), the line is walked block by block: a block of ASCII without 0x1F is copied whole; in a
+// block with a few other bytes (a Western text's accented letters) the ASCII between them is
+// copied, and a block with many (a Cyrillic or Greek text's) goes through the table byte by byte.
+// Notes in missing when the walk meets a byte that the code page does not have.
+constexpr ptrdiff_t SparseBlock = 4;
 
 template <class Sink>
 void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table,

@@ -115,10 +115,11 @@ Lanes misplacedContinuations(Block block, Block before)
 }
 
 // The bytes that begin no character (C0, C1, F5 to FF) or only some (E0, ED, F0, F4, whose next
-// byte is limited against overlong forms, surrogates and codes above U+10FFFF). Rare in any text.
+// byte is limited against overlong forms, surrogates and codes above U+10FFFF), with the other
+// four-byte leads. Rare in any text.
 Lanes rareBytes(Block block)
 {
-    return (reinterpret_cast<Block>(block - 0xC0) < 2) | (block == 0xE0) | (block >= 0xED);
+    return (reinterpret_cast<Block>(block - 0xC0) < 2) | (block == 0xE0) | (block == 0xED) | (block >= 0xF0);
 }
 
 Lanes rareByteErrors(Block block, Block before)
