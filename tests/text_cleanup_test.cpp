@@ -252,7 +252,7 @@ TEST(SplitLines, TextInASingleByteCodePageIsCutAsItsUtf8Is)
     // Every byte a code page has, line ends, indents, the UTF-8 byte-order mark's three bytes (three
     // letters here) and 0x1F, in short texts and in one paragraph far larger than the scratch buffer.
     // The code pages lack none, one, a few or many bytes (Windows-1253 lacks more than the cut
-    // looks for before it starts).
+    // looks for before it starts where the processor has vector instructions).
     for (const char* encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7", "WINDOWS-1253" }) {
         CodePage page;
         ASSERT_TRUE(makeCodePage(encoding, page)) << encoding;

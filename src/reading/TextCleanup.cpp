@@ -1,6 +1,7 @@
 #include "reading/TextCleanup.h"
 
 #include "reading/TextEncoding.h"
+#include "reading/VectorInstructions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,8 +72,10 @@ struct ByteConversion {
     // fits in three bytes, as the characters of every single-byte code page do.
     uint32_t packed[256] = {};
     bool packedFits = false;
-    // The bytes that the code page does not have, when they are few enough to be looked for
-    // sixteen bytes at a time; the walk with packed texts takes no note of them itself.
+    // The bytes that the code page does not have, and whether they are looked for before the cut
+    // (the walk with packed texts takes no note of them itself): with vector instructions, when
+    // they are few enough to be looked for sixteen bytes at a time; without, always, through the
+    // entries.
     static constexpr size_t MostListed = 8;
     unsigned char absent[MostListed] = {};
     size_t absentCount = 0;
@@ -595,10 +598,9 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
     for (int value = 0; value < 256; ++value) {
         const ByteConversion::Entry& entry = table.entries[value];
         if (entry.length & ByteConversion::Missing) {
-            if (table.absentCount == ByteConversion::MostListed)
-                table.absentListed = false;
-            else
-                table.absent[table.absentCount++] = static_cast<unsigned char>(value);
+            if (table.absentCount < ByteConversion::MostListed)
+                table.absent[table.absentCount] = static_cast<unsigned char>(value);
+            ++table.absentCount;
             continue;
         }
         if (entry.length > 3) {
@@ -610,6 +612,9 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
         bytes[3] = entry.length;
         std::memcpy(&table.packed[value], bytes, 4);
     }
+#ifdef LUMORA_VECTOR_INSTRUCTIONS
+    table.absentListed = table.absentCount <= ByteConversion::MostListed;
+#endif
 }
 
 // How many bytes the line takes once its typographic characters are replaced (when
@@ -940,6 +945,7 @@ bool holdsListedByte(std::string_view text, const unsigned char (&listed)[sizeof
 
 bool holdsAbsentByte(std::string_view text, const ByteConversion& table)
 {
+#ifdef LUMORA_VECTOR_INSTRUCTIONS
     // The list is looked for in one of three sizes, the places beyond the code page's own bytes
     // filled with its first.
     auto listOf = [&](auto& list) {
@@ -959,6 +965,14 @@ bool holdsAbsentByte(std::string_view text, const ByteConversion& table)
     }
     unsigned char list[ByteConversion::MostListed];
     return listOf(list);
+#else
+    // Without vector instructions each byte is looked up in the table, whatever the number of
+    // bytes the code page lacks.
+    unsigned char found = 0;
+    for (char c : text)
+        found |= table.entries[static_cast<unsigned char>(c)].length;
+    return (found & ByteConversion::Missing) != 0;
+#endif
 }
 
 // Whether more than one byte in fifty of the text is above ASCII, so that most lines of some

@@ -1,5 +1,7 @@
 #include "reading/TextEncoding.h"
 
+#include "reading/VectorInstructions.h"
+
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
@@ -78,8 +80,7 @@ bool anyLane(Lanes lanes)
     return (halves[0] | halves[1]) != 0;
 }
 
-#if (defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)) && defined(__BYTE_ORDER__) \
-    && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(LUMORA_VECTOR_INSTRUCTIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Where the processor has vector instructions, text above ASCII is checked sixteen bytes at a
 // time: a Cyrillic or Greek text, whose every other byte is above ASCII, would otherwise cost a
 // character's walk (and a mispredicted branch or two) per letter.
