@@ -402,6 +402,23 @@ TEST_F(InputTest, CloseButtonTermAndInterruptMakeTheNextPollThrowOnce)
     }
 }
 
+// A power-off may send SIGTERM again while the program is ending (`timeout` sends it to the
+// program and to its process group): the later ones are caught too, and end nothing at once.
+TEST_F(InputTest, SigtermSentAgainIsCaughtAgain)
+{
+    ScriptedButtons script;
+    script.idle(5);
+    Input::catchQuitSignals();
+    for (int time = 0; time < 3; ++time) {
+        raise(SIGTERM);
+        EXPECT_THROW(input.poll(), QuitRequest);
+    }
+    raise(SIGTERM);
+    raise(SIGTERM);
+    EXPECT_THROW(input.poll(), QuitRequest);
+    EXPECT_NO_THROW(input.poll());
+}
+
 // A poll on SDL's own keyboard state counts a key that went down since the last poll as held,
 // even when it is up again by the time the poll reads the state: a short tap is not lost while
 // the screen waits between polls.

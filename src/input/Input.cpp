@@ -114,8 +114,13 @@ void Input::catchQuitSignals()
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // SIGTERM stays caught: a power-off often sends it more than once (`timeout` sends it to the
+    // program and again to its process group), and a second one must not cut the orderly end,
+    // which stores the reading place and the settings, short. A second SIGINT (Ctrl-C pressed
+    // again at a terminal) ends the program at once, as it would without the handler.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
 }
 
