@@ -46,9 +46,6 @@ struct ReplacementTable {
 };
 const ReplacementTable Replacements;
 
-// Sixteen bytes of text, compared all at once (plain C on machines without vector instructions).
-typedef unsigned char Block __attribute__((vector_size(16)));
-constexpr size_t BlockSize = sizeof(Block);
 constexpr size_t ReplacementCount = sizeof ExtendedCharacters / sizeof ExtendedCharacters[0];
 using EveryReplacement = std::make_index_sequence<ReplacementCount>;
 
@@ -75,10 +72,12 @@ struct ByteConversion {
     // The bytes that the code page does not have, and whether they are looked for before the cut
     // (the walk with packed texts takes no note of them itself): with vector instructions, when
     // they are few enough to be looked for sixteen bytes at a time; without, always, through the
-    // entries.
+    // entries. The list is made one, four or eight bytes long (listedCount), the places beyond
+    // the code page's own missing bytes filled with its first; listedCount is 0 when the code page
+    // has every byte.
     static constexpr size_t MostListed = 8;
     unsigned char absent[MostListed] = {};
-    size_t absentCount = 0;
+    size_t listedCount = 0;
     bool absentListed = true;
 };
 
@@ -129,10 +128,9 @@ inline uint32_t laneBits(Block lanes)
     halves[1] = __builtin_bswap64(halves[1]);
 #endif
     // The high bit of each byte multiplied into the top byte: the byte k's bit lands on bit 56 + k.
-    constexpr uint64_t HighBits = 0x8080808080808080ull;
     constexpr uint64_t Gather = 0x0002040810204081ull;
-    const uint32_t low = static_cast<uint32_t>(((halves[0] & HighBits) * Gather) >> 56);
-    const uint32_t high = static_cast<uint32_t>(((halves[1] & HighBits) * Gather) >> 56);
+    const uint32_t low = static_cast<uint32_t>(((halves[0] & HighBitOfEachByte) * Gather) >> 56);
+    const uint32_t high = static_cast<uint32_t>(((halves[1] & HighBitOfEachByte) * Gather) >> 56);
     return low | (high << 8);
 }
 
@@ -233,13 +231,6 @@ template <size_t... Rows>
 inline Block lanesToLookAt(Block block, std::index_sequence<Rows...>)
 {
     return (reinterpret_cast<Block>(block == 0xE2) | ... | lanesOf<Rows>(block));
-}
-
-bool anyLane(Block lanes)
-{
-    uint64_t halves[2];
-    std::memcpy(halves, &lanes, BlockSize);
-    return (halves[0] | halves[1]) != 0;
 }
 
 // The first count lanes: all ones, the others zero. Every block of a line but its last is whole.
@@ -593,14 +584,13 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
         std::memcpy(table.entries[value].text, converted, table.entries[value].length);
     }
     table.packedFits = true;
-    table.absentCount = 0;
-    table.absentListed = true;
+    size_t absentCount = 0;
     for (int value = 0; value < 256; ++value) {
         const ByteConversion::Entry& entry = table.entries[value];
         if (entry.length & ByteConversion::Missing) {
-            if (table.absentCount < ByteConversion::MostListed)
-                table.absent[table.absentCount] = static_cast<unsigned char>(value);
-            ++table.absentCount;
+            if (absentCount < ByteConversion::MostListed)
+                table.absent[absentCount] = static_cast<unsigned char>(value);
+            ++absentCount;
             continue;
         }
         if (entry.length > 3) {
@@ -612,8 +602,13 @@ void makeByteConversion(const CodePage& page, bool convertExtended, ByteConversi
         bytes[3] = entry.length;
         std::memcpy(&table.packed[value], bytes, 4);
     }
+    table.listedCount = absentCount == 0 ? 0 : absentCount == 1 ? 1 : absentCount <= 4 ? 4 : ByteConversion::MostListed;
+    for (size_t k = absentCount; k < table.listedCount; ++k)
+        table.absent[k] = table.absent[0];
 #ifdef LUMORA_VECTOR_INSTRUCTIONS
-    table.absentListed = table.absentCount <= ByteConversion::MostListed;
+    table.absentListed = absentCount <= ByteConversion::MostListed;
+#else
+    table.absentListed = true;
 #endif
 }
 
@@ -926,7 +921,7 @@ private:
 // Whether the text holds a byte that the code page does not have, when those bytes are listed:
 // the text is looked at sixteen bytes at a time, against each of them at once.
 template <size_t... K>
-bool holdsListedByte(std::string_view text, const unsigned char (&listed)[sizeof...(K)], std::index_sequence<K...>)
+bool holdsListedByte(std::string_view text, const unsigned char* listed, std::index_sequence<K...>)
 {
     const Block wanted[] = { (Block {} + listed[K])... };
     Block found = {};
@@ -937,34 +932,26 @@ bool holdsListedByte(std::string_view text, const unsigned char (&listed)[sizeof
         found |= reinterpret_cast<Block>((... | (block == wanted[K])));
     }
     for (; i < text.size(); ++i)
-        for (unsigned char byte : listed)
-            if (static_cast<unsigned char>(text[i]) == byte)
-                return true;
+        if ((... || (static_cast<unsigned char>(text[i]) == listed[K])))
+            return true;
     return anyLane(found);
 }
 
 bool holdsAbsentByte(std::string_view text, const ByteConversion& table)
 {
 #ifdef LUMORA_VECTOR_INSTRUCTIONS
-    // The list is looked for in one of three sizes, the places beyond the code page's own bytes
-    // filled with its first.
-    auto listOf = [&](auto& list) {
-        for (size_t k = 0; k < sizeof list; ++k)
-            list[k] = table.absent[k < table.absentCount ? k : 0];
-        return holdsListedByte(text, list, std::make_index_sequence<sizeof list>());
-    };
-    if (table.absentCount == 0)
+    // The list's first one, four or eight bytes, as the table says.
+    auto listOf = [&](auto size) { return holdsListedByte(text, table.absent, std::make_index_sequence<size()>()); };
+    switch (table.listedCount) {
+    case 0:
         return false;
-    if (table.absentCount == 1) {
-        unsigned char list[1];
-        return listOf(list);
+    case 1:
+        return listOf(std::integral_constant<size_t, 1>());
+    case 4:
+        return listOf(std::integral_constant<size_t, 4>());
+    default:
+        return listOf(std::integral_constant<size_t, ByteConversion::MostListed>());
     }
-    if (table.absentCount <= 4) {
-        unsigned char list[4];
-        return listOf(list);
-    }
-    unsigned char list[ByteConversion::MostListed];
-    return listOf(list);
 #else
     // Without vector instructions each byte is looked up in the table, whatever the number of
     // bytes the code page lacks.

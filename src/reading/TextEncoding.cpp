@@ -27,7 +27,7 @@ const unsigned char* nextAboveAscii(const unsigned char* at, const unsigned char
     while (end - at >= 8) {
         uint64_t word;
         std::memcpy(&word, at, sizeof word);
-        const uint64_t high = word & 0x8080808080808080ull;
+        const uint64_t high = word & HighBitOfEachByte;
         if (high != 0) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
             return at + __builtin_clzll(high) / 8;
@@ -61,23 +61,12 @@ size_t walkToFirstInvalid(const unsigned char* begin, const unsigned char* from,
     return NoPosition;
 }
 
-// Sixteen bytes of text, looked at all at once (plain C on machines without vector instructions).
-typedef unsigned char Block __attribute__((vector_size(16)));
-typedef signed char Lanes __attribute__((vector_size(16)));
-
 // The lanes of the block that hold a byte above ASCII other than the Windows-1252 typographic
 // bytes that the clean-up's ConvertExtended table names (0x85, 0x91-0x94, 0x97).
 Lanes otherBytesAboveAscii(Block block)
 {
     const Lanes typographic = (block == 0x85) | ((block - 0x91) < 4) | (block == 0x97);
     return (block >= 0x80) & ~typographic;
-}
-
-bool anyLane(Lanes lanes)
-{
-    uint64_t halves[2];
-    std::memcpy(halves, &lanes, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
 }
 
 #if defined(LUMORA_VECTOR_INSTRUCTIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -132,13 +121,6 @@ Lanes rareByteErrors(Block block, Block before)
     error |= (back1 == 0xF0) & (block < 0x90);
     error |= (back1 == 0xF4) & (block >= 0x90);
     return error;
-}
-
-bool anyAboveAscii(Block block)
-{
-    uint64_t halves[2];
-    std::memcpy(halves, &block, sizeof halves);
-    return ((halves[0] | halves[1]) & 0x8080808080808080ull) != 0;
 }
 
 // The offset of the first stretch of the text (64 bytes, or 16 at its end) where a byte breaks the
@@ -336,7 +318,7 @@ bool convertThroughTable(std::string_view text, const CodePage& table, Converted
         if (table.keepsAscii && end - at >= 8) {
             uint64_t word;
             std::memcpy(&word, at, sizeof word);
-            if ((word & 0x8080808080808080ull) == 0) {
+            if ((word & HighBitOfEachByte) == 0) {
                 std::memcpy(out, &word, sizeof word);
                 out += sizeof word;
                 at += sizeof word;
