@@ -446,8 +446,9 @@ long peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
 // What the encoding step costs on the document's bytes: the UTF-8 validity check alone (all that
 // a UTF-8 document pays) and the whole step as the loader makes it with ConvertExtended on:
 // detection, and for a document in a multi-byte encoding the conversion (one in a single-byte
-// code page is converted as it is cut into lines, which the load's figure holds).
-void measureEncodingStep(const std::string& path, double floorMs)
+// code page is converted as it is cut into lines, which the load's figure holds). Gives the
+// encoding the document was converted from, or nothing when it was not converted.
+std::string measureEncodingStep(const std::string& path, double floorMs)
 {
     std::string bytes = testing_support::readWholeFile(path);
     std::vector<double> checks;
@@ -479,6 +480,7 @@ void measureEncodingStep(const std::string& path, double floorMs)
     }
     std::printf("  encoding: %s; UTF-8 validity check %.2f ms (%.2f x the floor); %s %.2f ms (%.2f x the floor)\n",
         form.c_str(), check.median, check.median / floorMs, what.c_str(), whole.median, whole.median / floorMs);
+    return valid || decoding == Decoding::KeptAsRead ? std::string() : encoding;
 }
 
 // The peak resident memory of a reader who pages through the whole document, from the first page
@@ -577,6 +579,48 @@ void reportReadThrough(const std::string& path, const ReadThroughPeaks& peaks)
         static_cast<double>(peaks.mostCacheBytes) / 1048576.0, static_cast<double>(peaks.cacheBytes) / 1048576.0);
 }
 
+// The text converted by iconv (from UTF-8 to another encoding, or back); empty when it cannot be.
+std::string convertText(const std::string& text, const char* to, const char* from)
+{
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return "";
+    std::string out(text.size() * 3 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outAt = out.data();
+    size_t outLeft = out.size();
+    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(handle);
+    out.resize(ok ? out.size() - outLeft : 0);
+    return out;
+}
+
+// A converted document's text becomes more bytes than its file holds (a Cyrillic letter is one
+// byte in Windows-1251 and two in UTF-8), and making its lines costs what their size costs. Beside
+// the load against the floor of reading the file, this gives the load against the floor of
+// reading the same text saved in UTF-8, which is what the lines hold.
+void compareWithUtf8Form(const std::string& path, const std::string& encoding, double loadMs)
+{
+    const std::string utf8 = convertText(testing_support::readWholeFile(path), "UTF-8", encoding.c_str());
+    if (utf8.empty())
+        return;
+    const std::string utf8Path = path + ".utf8";
+    if (FILE* file = std::fopen(utf8Path.c_str(), "wb")) {
+        std::fwrite(utf8.data(), 1, utf8.size(), file);
+        std::fclose(file);
+    }
+    std::vector<double> floors;
+    size_t lineFeeds = 0;
+    readAndCount(utf8Path, lineFeeds);
+    for (int i = 0; i < 5; ++i)
+        floors.push_back(readAndCount(utf8Path, lineFeeds));
+    std::remove(utf8Path.c_str());
+    const double floor = summarise(floors).median;
+    std::printf("  the same text in UTF-8: %.1f MB, floor %.1f ms; the load is %.2f x that floor\n",
+        static_cast<double>(utf8.size()) / 1048576.0, floor, loadMs / floor);
+}
+
 void measureLoading(const std::string& path, long peak, double goal)
 {
     // The allocator keeps what is freed, so that the floor and the load are both timed on memory
@@ -616,29 +660,14 @@ void measureLoading(const std::string& path, long peak, double goal)
     const double fastestFloor = *std::min_element(floors.begin(), floors.end());
     std::printf("  fastest load %.1f ms, fastest floor %.1f ms: ratio %.2f\n", fastestLoad, fastestFloor,
         fastestLoad / fastestFloor);
-    measureEncodingStep(path, floor.median);
+    const std::string convertedFrom = measureEncodingStep(path, floor.median);
+    if (!convertedFrom.empty())
+        compareWithUtf8Form(path, convertedFrom, load.median);
     if (peak < 0)
         return;
     double times = size > 0 ? static_cast<double>(peak) * 1024.0 / static_cast<double>(size) : 0;
     std::printf("  peak memory above baseline: %.1f MB = %.2f x the document (goal < 2.50) %s\n", peak / 1024.0, times,
         peak >= 0 && times < 2.5 ? "met" : "NOT MET");
-}
-
-// The text converted by iconv (from UTF-8 to another encoding, or back); empty when it cannot be.
-std::string convertText(const std::string& text, const char* to, const char* from)
-{
-    iconv_t handle = iconv_open(to, from);
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return "";
-    std::string out(text.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(handle);
-    out.resize(ok ? out.size() - outLeft : 0);
-    return out;
 }
 
 // A document of the benchmark: what it is called, where it is, the goal of its load against the

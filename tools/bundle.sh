@@ -11,7 +11,9 @@
 #
 # The check passes when the program shows the first page of the sample story (its place file
 # appears), maps no library from outside the bundle, and ends on SIGTERM (or, failing that,
-# SIGKILL). LUMORA_CROSS_BUILT=1 skips the build (tools/cross.sh --test has just made it).
+# SIGKILL); started again on the story saved in Windows-1251, it shows that through the bundle's
+# own converter for that code page. LUMORA_CROSS_BUILT=1 skips the build (tools/cross.sh --test
+# has just made it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -22,11 +24,11 @@ for arg in "$@"; do
     case "$arg" in
         armhf|mipsel) ARCH=$arg ;;
         --check) CHECK=1 ;;
-        -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "bundle.sh: unknown argument $arg (try --help)" >&2; exit 2 ;;
     esac
 done
-[ -n "$ARCH" ] || { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ -n "$ARCH" ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 case "$ARCH" in
     armhf) TRIPLET=arm-linux-gnueabihf; QEMU=qemu-arm-static; LOADER=ld-linux-armhf.so.3 ;;
@@ -162,38 +164,62 @@ fail()
 
 tar -C "$CHECKDIR" -xzf "$TARBALL"
 APP="$CHECKDIR/lumora"
-PLACE="$APP/library/story.tlb"
-# Nothing from the build machine on any search path: a clean environment, no qemu prefix.
-env -i PATH=/usr/bin:/bin HOME="$CHECKDIR" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    LUMORA_EMULATOR="$(command -v "$QEMU")" /bin/sh "$APP/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" &
-PID=$!
 
-# The first page stores its place; under emulation that may take a while.
-for _ in $(seq 600); do
-    [ -s "$PLACE" ] && break
-    kill -0 "$PID" 2>/dev/null || fail "the program ended before it showed the first page"
-    sleep 0.1
-done
-[ -s "$PLACE" ] || fail "no place file for library/story.txt after 60 s"
-[ "$(stat -c %s "$PLACE")" = 8 ] || fail "the place file holds $(stat -c %s "$PLACE") bytes, not 8"
+# Starts the unpacked bundle on the document the settings name and waits until it has shown its
+# first page (its place file appears). Nothing from the build machine on any search path: a clean
+# environment, no qemu prefix.
+start_and_show()
+{
+    local place=$1
+    env -i PATH=/usr/bin:/bin HOME="$CHECKDIR" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        LUMORA_EMULATOR="$(command -v "$QEMU")" /bin/sh "$APP/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" &
+    PID=$!
+    # Under emulation the first page may take a while.
+    for _ in $(seq 600); do
+        [ -s "$place" ] && break
+        kill -0 "$PID" 2>/dev/null || fail "the program ended before it showed the first page of ${place%.tlb}.txt"
+        sleep 0.1
+    done
+    [ -s "$place" ] || fail "no place file for ${place#$APP/} after 60 s"
+    [ "$(stat -c %s "$place")" = 8 ] || fail "the place file ${place#$APP/} holds $(stat -c %s "$place") bytes, not 8"
+}
+
+# Ends the running program by SIGTERM (SIGKILL when that does not end it within 5 s); sets HOW.
+stop()
+{
+    kill -TERM "$PID"
+    for _ in $(seq 50); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    HOW="SIGTERM"
+    if kill -0 "$PID" 2>/dev/null; then
+        HOW="SIGKILL (SIGTERM did not end it within 5 s)"
+        kill -KILL "$PID"
+    fi
+    wait "$PID" 2>/dev/null || true
+    PID=
+}
+
+start_and_show "$APP/library/story.tlb"
 
 # Every file mapped into the running program comes from the bundle.
 outside=$(awk '$6 ~ /^\// { print $6 }' "/proc/$PID/maps" | sort -u \
     | grep -v "^$APP/" | grep -vx "$(readlink -f "$(command -v "$QEMU")")" || true)
 [ -z "$outside" ] || fail "files from outside the bundle are mapped: $outside"
 mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$PID/maps" | sort -u | wc -l)
+stop
+first_end=$HOW
 
-kill -TERM "$PID"
-for _ in $(seq 50); do
-    kill -0 "$PID" 2>/dev/null || break
-    sleep 0.1
-done
-how="SIGTERM"
-if kill -0 "$PID" 2>/dev/null; then
-    how="SIGKILL (SIGTERM did not end it within 5 s)"
-    kill -KILL "$PID"
-fi
-wait "$PID" 2>/dev/null || true
-PID=
+# The sample story saved in Windows-1251 is converted through the C library's converter for that
+# code page that the bundle carries: without it (or without GCONV_PATH) the text would be shown as
+# read, in stray bytes, and nothing would say so.
+sed -i 's|^CurrentFile=.*|CurrentFile="library/winter-lighthouse.txt"|' "$APP/lumora.cfg"
+start_and_show "$APP/library/winter-lighthouse.tlb"
+grep -q " $APP/lib/gconv/CP1251.so\$" "/proc/$PID/maps" \
+    || fail "library/winter-lighthouse.txt was shown without the bundle's lib/gconv/CP1251.so"
+stop
+
 echo "bundle.sh: check passed: started from an empty folder under $QEMU, showed the first page" \
-    "(library/story.tlb written), $mapped libraries mapped, all from the bundle; ended by $how"
+    "(library/story.tlb written), $mapped libraries mapped, all from the bundle; ended by $first_end;" \
+    "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $HOW"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <new>
@@ -377,8 +378,13 @@ Decoding convertFrom(
     const std::string& encoding, std::string_view text, ConvertedText& converted, bool wholeOnly, CodePage* codePage)
 {
     Converter converter(encoding);
-    if (!converter.isOpen())
+    if (!converter.isOpen()) {
+        // The C library has no converter from this encoding here (on the handheld its converters
+        // are modules that come with the program); the reader sees stray bytes, and this says why.
+        std::fprintf(stderr, "Couldn't convert the text from %s to UTF-8: %s; it is shown as read\n",
+            encoding.c_str(), std::strerror(errno));
         return Decoding::KeptAsRead;
+    }
     if (!wholeOnly) {
         // The caller's table is filled in directly; it is only used when ByCodePage is returned.
         std::unique_ptr<CodePage> owned(codePage ? nullptr : new CodePage);
