@@ -467,7 +467,20 @@ void convertWholeCodePageLine(std::string_view line, const char* readable, const
             sink.block(loadBlock(line.data() + i, count, readable), count);
         }
     } else {
-        for (size_t k = 0; k < line.size(); ++k)
+        // Four bytes at a time: their four table loads need not wait for one another, only each
+        // write for where the one before ended.
+        size_t k = 0;
+        for (; k + 4 <= line.size(); k += 4) {
+            const uint32_t first = table.packed[begin[k]];
+            const uint32_t second = table.packed[begin[k + 1]];
+            const uint32_t third = table.packed[begin[k + 2]];
+            const uint32_t fourth = table.packed[begin[k + 3]];
+            sink.packed(first);
+            sink.packed(second);
+            sink.packed(third);
+            sink.packed(fourth);
+        }
+        for (; k < line.size(); ++k)
             sink.packed(table.packed[begin[k]]);
     }
     destination = sink;
