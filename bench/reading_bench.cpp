@@ -19,6 +19,7 @@
 
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
+#include "IconvConversion.h"
 
 #include "reading/DocumentLoading.h"
 #include "reading/LineWrapping.h"
@@ -27,7 +28,6 @@
 #include "reading/TextEncoding.h"
 #include "shell/Globals.h"
 
-#include <iconv.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -582,18 +582,8 @@ void reportReadThrough(const std::string& path, const ReadThroughPeaks& peaks)
 // The text converted by iconv (from UTF-8 to another encoding, or back); empty when it cannot be.
 std::string convertText(const std::string& text, const char* to, const char* from)
 {
-    iconv_t handle = iconv_open(to, from);
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return "";
-    std::string out(text.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(handle);
-    out.resize(ok ? out.size() - outLeft : 0);
-    return out;
+    std::string out;
+    return testing_support::convertWithIconv(text, to, from, out) ? out : std::string();
 }
 
 // A converted document's text becomes more bytes than its file holds (a Cyrillic letter is one
@@ -606,10 +596,8 @@ void compareWithUtf8Form(const std::string& path, const std::string& encoding, d
     if (utf8.empty())
         return;
     const std::string utf8Path = path + ".utf8";
-    if (FILE* file = std::fopen(utf8Path.c_str(), "wb")) {
-        std::fwrite(utf8.data(), 1, utf8.size(), file);
-        std::fclose(file);
-    }
+    if (!writeFile(utf8Path, utf8))
+        return;
     std::vector<double> floors;
     size_t lineFeeds = 0;
     readAndCount(utf8Path, lineFeeds);

@@ -1,12 +1,13 @@
 // Cutting a document's bytes into logical lines and re-joining hard-wrapped e-text paragraphs.
 
+#include "IconvConversion.h"
+
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -234,16 +235,8 @@ TEST(SplitAndJoinLines, ParagraphsOfHundredsOfKilobytesComeOutAsSmallOnesDo)
 // The whole text converted to UTF-8 by iconv in one call.
 std::string convertedByIconv(const std::string& text, const char* encoding)
 {
-    iconv_t handle = iconv_open("UTF-8", encoding);
-    EXPECT_NE(handle, reinterpret_cast<iconv_t>(-1));
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    EXPECT_NE(iconv(handle, &in, &inLeft, &outAt, &outLeft), static_cast<size_t>(-1));
-    iconv_close(handle);
-    out.resize(out.size() - outLeft);
+    std::string out;
+    EXPECT_TRUE(testing_support::convertWithIconv(text, "UTF-8", encoding, out)) << encoding;
     return out;
 }
 

@@ -3,6 +3,7 @@
 // damaged UTF-8 and text that cannot be told or converted stay as they are.
 
 #include "CharacterWalk.h"
+#include "IconvConversion.h"
 #include "TestSupport.h"
 
 #include "reading/DocumentLoading.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iconv.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -84,20 +84,9 @@ const std::vector<std::string> EveryPassage { Latin, Typographic, Cyrillic, Cyri
 // The text converted from UTF-8 by iconv; the test fails when a character has no place there.
 std::string encode(const std::string& utf8, const char* encoding)
 {
-    iconv_t handle = iconv_open(encoding, "UTF-8");
-    if (handle == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "iconv cannot write " << encoding;
-        return "";
-    }
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    if (iconv(handle, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1))
-        ADD_FAILURE() << encoding << " cannot hold the text (errno " << errno << ")";
-    iconv_close(handle);
-    out.resize(out.size() - outLeft);
+    std::string out;
+    if (!convertWithIconv(utf8, encoding, "UTF-8", out))
+        ADD_FAILURE() << "iconv cannot write " << encoding << ", or it cannot hold the text (errno " << errno << ")";
     return out;
 }
 

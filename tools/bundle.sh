@@ -213,7 +213,7 @@ first_end=$HOW
 
 # The sample story saved in Windows-1251 is converted through the C library's converter for that
 # code page that the bundle carries: without it (or without GCONV_PATH) the text would be shown as
-# read, in stray bytes, and nothing would say so.
+# read, in stray bytes, with only a line on the error stream to say why.
 sed -i 's|^CurrentFile=.*|CurrentFile="library/winter-lighthouse.txt"|' "$APP/lumora.cfg"
 start_and_show "$APP/library/winter-lighthouse.tlb"
 grep -q " $APP/lib/gconv/CP1251.so\$" "/proc/$PID/maps" \

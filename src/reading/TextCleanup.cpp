@@ -496,6 +496,13 @@ void convertWholeCodePageLine(std::string_view line, const char* readable, const
 // Notes in missing when the walk meets a byte that the code page does not have.
 constexpr ptrdiff_t SparseBlock = 4;
 
+// The lanes among the first count of a block of a code-page text that the table changes: bytes
+// above ASCII, and 0x1F.
+inline Block lanesToConvert(Block block, size_t count)
+{
+    return reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+}
+
 template <class Sink>
 void convertCodePageLine(std::string_view line, const char* readable, const ByteConversion& table,
     bool mostLinesAboveAscii, bool& missing, Sink& destination)
@@ -511,7 +518,7 @@ void convertCodePageLine(std::string_view line, const char* readable, const Byte
             for (size_t i = 0; i < line.size(); i += BlockSize) {
                 const size_t count = std::min(BlockSize, line.size() - i);
                 const Block block = loadBlock(line.data() + i, count, readable);
-                special |= reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+                special |= lanesToConvert(block, count);
             }
             aboveAscii = anyLane(special);
         }
@@ -524,7 +531,7 @@ void convertCodePageLine(std::string_view line, const char* readable, const Byte
     while (i < line.size()) {
         const size_t count = std::min(BlockSize, line.size() - i);
         const Block block = loadBlock(line.data() + i, count, readable);
-        const Block special = reinterpret_cast<Block>((block >= 0x80) | (block == 0x1F)) & firstLanes(count);
+        const Block special = lanesToConvert(block, count);
         if (!anyLane(special)) {
             sink.block(block, count);
             i += count;

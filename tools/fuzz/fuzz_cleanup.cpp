@@ -5,39 +5,20 @@
 
 #include "CharacterWalk.h"
 #include "FuzzSupport.h"
+#include "IconvConversion.h"
 
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace fuzz_support;
+using testing_support::convertWithIconv;
 
 namespace {
-
-// The whole text converted by iconv in one call, as a check of the loader's conversion; false
-// when iconv cannot convert it.
-bool convertedByIconv(const std::string& encoding, const std::string& text, std::string& out)
-{
-    iconv_t handle = iconv_open("UTF-8", encoding.c_str());
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return false;
-    out.assign(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* outAt = out.data();
-    size_t outLeft = out.size();
-    bool ok = iconv(handle, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1)
-        && iconv(handle, nullptr, nullptr, &outAt, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(handle);
-    out.resize(out.size() - outLeft);
-    return ok;
-}
 
 // Detection and conversion: the validity check agrees with a walk by character; a converted text
 // is valid UTF-8 and is what iconv makes of the whole text; valid UTF-8 is never converted;
@@ -57,11 +38,11 @@ void checkConversion(const std::string& text)
         if (!isValidUtf8(converted.view()) || encoding.empty())
             abort();
         std::string expected;
-        if (!convertedByIconv(encoding, text, expected) || expected != converted.view())
+        if (!convertWithIconv(text, "UTF-8", encoding.c_str(), expected) || expected != converted.view())
             abort();
     } else if (!encoding.empty()) {
         std::string expected;
-        if (convertedByIconv(encoding, text, expected))
+        if (convertWithIconv(text, "UTF-8", encoding.c_str(), expected))
             abort();
     }
     if (isValidUtf8(text) && didConvert)
