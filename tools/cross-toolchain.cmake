@@ -45,8 +45,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_LIBRARY_ARCHITECTURE ${LUMORA_CROSS_TRIPLET})
 
-# pkg-config reads the target's .pc files and puts the root in front of their paths.
-set(ENV{PKG_CONFIG_LIBDIR} "${LUMORA_CROSS_ROOT}/usr/lib/${LUMORA_CROSS_TRIPLET}/pkgconfig:${LUMORA_CROSS_ROOT}/usr/share/pkgconfig")
+# pkg-config reads the target's .pc files and puts the root in front of their paths. (Debian's
+# libunibreak keeps its library and .pc file in /usr/lib, outside the multiarch folder.)
+set(ENV{PKG_CONFIG_LIBDIR} "${LUMORA_CROSS_ROOT}/usr/lib/${LUMORA_CROSS_TRIPLET}/pkgconfig:${LUMORA_CROSS_ROOT}/usr/lib/pkgconfig:${LUMORA_CROSS_ROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${LUMORA_CROSS_ROOT}")
 set(ENV{PKG_CONFIG_PATH} "")
 

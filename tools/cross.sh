@@ -77,10 +77,11 @@ fi
 
 # --- Target libraries: Debian's packages for the architecture, unpacked ------------------------------
 # Runtime libraries, taken with everything they depend on (first choice of each alternative).
-RUNTIME_ROOTS=(libc6 libstdc++6 libgcc-s1 libsdl1.2debian libsdl-ttf2.0-0 libsdl-image1.2 libsdl-mixer1.2 libminizip1 zlib1g libuchardet0)
+RUNTIME_ROOTS=(libc6 libstdc++6 libgcc-s1 libsdl1.2debian libsdl-ttf2.0-0 libsdl-image1.2 libsdl-mixer1.2 libminizip1 zlib1g libuchardet0
+               libunibreak1 libfribidi0)
 # Development packages, taken alone: their headers, .pc files and link names.
 DEV_PACKAGES=(libsdl1.2-dev libsdl-ttf2.0-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libminizip-dev zlib1g-dev
-              libuchardet-dev libgtest-dev)
+              libuchardet-dev libunibreak-dev libfribidi-dev libgtest-dev)
 # Headers and link files of the C library come with the cross compiler (/usr/<triplet>); its
 # runtime (dynamic loader, C, C++ and the character set converters) is Debian's package.
 EXCLUDED="libc6-dev linux-libc-dev libcrypt-dev gcc-12-base"

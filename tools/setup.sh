@@ -11,8 +11,12 @@ PACKAGES=(
     libsdl1.2-dev libsdl-ttf2.0-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libminizip-dev zlib1g-dev
     # The character-set detector for documents that are not UTF-8.
     libuchardet-dev
+    # Where a row may break (any script), the order of right-to-left text and Arabic joining.
+    libunibreak-dev libfribidi-dev
     # The default fonts and a font with Hebrew and Arabic letters.
     ttf-bitstream-vera fonts-liberation fonts-dejavu-core
+    # The fallback font for Chinese, Japanese and Korean text.
+    fonts-wqy-microhei
     # End-to-end tests and the run without a display: virtual X server, key presses, screenshots.
     xvfb xdotool x11-apps imagemagick
     # The external music player on a desktop.
