@@ -26,10 +26,21 @@ e2e_init "$@"
 CLOCK_TICKS=$(getconf CLK_TCK)
 FAILED=0
 
-# User plus system time of the program so far, in clock ticks.
+# User plus system time of the program so far, in clock ticks; fails when the program's figures
+# cannot be read.
 cpu_ticks()
 {
-    awk '{ print $14 + $15 }' "/proc/$E2E_PID/stat"
+    local ticks
+    ticks=$(awk '{ print $14 + $15 }' "/proc/${E2E_PID:-none}/stat" 2>/dev/null) || return 1
+    [[ $ticks =~ ^[0-9]+$ ]] || return 1
+    echo "$ticks"
+}
+
+# A screen whose figure could not be measured: its line says so and why, and the run fails.
+not_measured()
+{
+    printf '  %-24s NOT MEASURED (%s)\n' "$1" "$2"
+    FAILED=1
 }
 
 # Lets the screen settle for a second (or $2 seconds), then measures for SECONDS_PER_SCREEN seconds and prints
@@ -38,18 +49,19 @@ measure()
 {
     local name=$1
     sleep "${2:-1}"
-    e2e_running || e2e_fail "lumora ended before the measurement of: $name"
     local before after start end
+    e2e_running && before=$(cpu_ticks) || { not_measured "$name" "lumora ended before the measurement"; return; }
     start=$(date +%s%N)
-    before=$(cpu_ticks)
     sleep "$SECONDS_PER_SCREEN"
-    after=$(cpu_ticks)
+    after=$(cpu_ticks) || { not_measured "$name" "/proc/$E2E_PID/stat could not be read at the end"; return; }
     end=$(date +%s%N)
+    # The figures of a program that ended meanwhile would be those of its last moments.
+    e2e_running || { not_measured "$name" "lumora ended during the measurement"; return; }
     awk -v name="$name" -v ticks=$((after - before)) -v hz="$CLOCK_TICKS" -v ns=$((end - start)) \
         -v goal="$GOAL_PERCENT" 'BEGIN {
             percent = 100 * ticks / hz / (ns / 1e9)
             printf "  %-24s %6.1f %% of a core  (%d ticks in %.1f s)  %s\n", name, percent, ticks, ns / 1e9,
-                percent <= goal ? "ok" : "ABOVE THE GOAL"
+                percent <= goal ? "met" : "NOT MET"
             exit percent <= goal ? 0 : 1
         }' || FAILED=1
 }
@@ -107,4 +119,5 @@ e2e_wait_window
 e2e_wait_frame "$E2E_WORK/paragraph.png"
 measure "reading, 2 MB paragraph" 3
 end_with_sigterm
+[ "$FAILED" = 0 ] || echo "idle CPU: a screen's figure was NOT MET or NOT MEASURED"
 exit $FAILED

@@ -264,6 +264,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     double slowestRatio = 0;
     double slowestCpuTurn = 0;
     double highestCpuRatio = 0;
+    size_t cpuRatios = 0;
+    size_t ratios = 0;
     for (const Position& position : positions()) {
         std::map<int, Cell> cells;
         double spent = 0;
@@ -295,8 +297,10 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                 double floor = renderFloor(t);
                 double cpuFloor = threadCpuMs() - cpuFloorStart;
                 slowestCpuTurn = std::max(slowestCpuTurn, cpuTurn);
-                if (cpuFloor > 0)
+                if (cpuFloor > 0) {
                     highestCpuRatio = std::max(highestCpuRatio, cpuTurn / cpuFloor);
+                    ++cpuRatios;
+                }
                 longestPause = std::max(longestPause, pause(view, options.pauseMs));
                 Cell& cell = cells[static_cast<int>(operation)];
                 cell.turn.push_back(turn);
@@ -309,6 +313,8 @@ void turnPages(const std::string& path, const Options& options, const char* labe
             Summary floor = summarise(cell.floor);
             Summary ratio = summarise(cell.ratio);
             double p99Ratio = turn.p99 / floor.p99;
+            if (floor.p99 > 0 && floor.median > 0)
+                ++ratios;
             worstRatio = std::max(worstRatio, p99Ratio);
             slowestTurn = std::max(slowestTurn, turn.max);
             slowestRatio = std::max(slowestRatio, ratio.max);
@@ -324,11 +330,18 @@ void turnPages(const std::string& path, const Options& options, const char* labe
     std::printf("  work ahead between presses: at most %.1f ms after a page (pause %.0f ms)\n", longestPause,
         options.pauseMs);
     std::printf("  slowest single turn: %.3f ms; highest single ratio %.2f\n", slowestTurn, slowestRatio);
-    std::printf("  by the thread's processor time (no waits for a busy core): slowest single turn %.3f ms; highest "
-                "single ratio %.2f (goal 10.00) %s\n",
-        slowestCpuTurn, highestCpuRatio, highestCpuRatio <= 10.0 ? "met" : "NOT MET");
-    std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
-        worstRatio, worstRatio <= 2.0 ? "met" : "NOT MET");
+    const std::string byCpu = "by the thread's processor time (no waits for a busy core): slowest single turn";
+    if (cpuRatios > 0)
+        std::printf("  %s %.3f ms; highest single ratio %.2f (goal 10.00) %s\n", byCpu.c_str(), slowestCpuTurn,
+            highestCpuRatio, verdict(highestCpuRatio <= 10.0));
+    else
+        printNotMeasured(byCpu, "no render floor took measurable processor time");
+    const std::string turns = std::string("=> ") + label + ": worst median ratio, worst p99 ratio";
+    if (ratios > 0)
+        std::printf("  => %s: worst median ratio %.2f, worst p99 ratio %.2f (goal 2.00) %s\n", label, worstMedianRatio,
+            worstRatio, verdict(worstRatio <= 2.0));
+    else
+        printNotMeasured(turns, "no page turn was measured against a render floor");
     place.close();
 }
 
@@ -372,7 +385,7 @@ void firstVisits(const std::string& path)
                 "all working ahead after opening %.2f ms (processor %.2f ms), in moments of at most %.2f ms "
                 "(goals 20 and 30 ms) %s\n",
         goEndWall, goEndCpu, goEndWall / floor, aheadWall, aheadCpu, longestMoment,
-        goEndWall <= 20 && aheadWall <= 30 ? "met" : "NOT MET");
+        verdict(goEndWall <= 20 && aheadWall <= 30));
 }
 
 // ---- Loading and memory -------------------------------------------------------------------------
@@ -383,7 +396,7 @@ double readAndCount(const std::string& path, size_t& lineFeeds)
     FILE* file = std::fopen(path.c_str(), "rb");
     lineFeeds = 0;
     if (!file)
-        return 0;
+        return -1;
     std::fseek(file, 0, SEEK_END);
     long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
@@ -405,42 +418,58 @@ double loadToFirstPage(const std::string& path)
     return nowMs() - start;
 }
 
-// Loads the document and reads a few pages in a child process, and reports its peak resident
-// memory above what it held before. The child first shows a page of a small document, so that
-// what every reading holds whatever the document (the fonts' rendered letters, the screens) is
-// part of the baseline.
-long peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+// The resident memory of a measuring child: its baseline is taken after it showed a page of a small
+// document, so that what every reading holds whatever the document (the fonts' rendered letters,
+// the screens) is part of it. The child inherits the benchmark's own peak, so the peak must be
+// reset to the current size for the figure to mean anything.
+struct MemoryBaseline {
+    long kilobytes = -1;
+
+    std::string take(const std::string& warmUp)
+    {
         loadToFirstPage(warmUp);
         document.lines.release();
-        resetPeakMemory();
-        long before = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
+        if (!resetPeakMemory())
+            return "the kernel does not let the peak resident size be reset (/proc/self/clear_refs)";
+        kilobytes = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
+        return kilobytes < 0 ? "no VmHWM or VmRSS in /proc/self/status" : std::string();
+    }
+    // The peak resident memory above the baseline so far, or -1.
+    long peak() const
+    {
+        long now = statusKilobytes("VmHWM");
+        return now < 0 || kilobytes < 0 ? -1 : now - kilobytes;
+    }
+};
+
+// A memory figure, or why it could not be measured.
+struct MemoryPeak {
+    bool asked = false;
+    long kilobytes = -1;
+    std::string missing;
+};
+
+// Loads the document and reads a few pages in a child process, and reports its peak resident
+// memory above the baseline.
+MemoryPeak peakMemoryKilobytes(const std::string& path, const std::string& warmUp)
+{
+    MemoryPeak result;
+    result.asked = true;
+    result.missing = measureInChild<long>(result.kilobytes, [&](long& peak) {
+        MemoryBaseline baseline;
+        std::string missing = baseline.take(warmUp);
+        if (!missing.empty())
+            return missing;
         loadToFirstPage(path);
         View view;
         for (Operation operation : { Operation::PageDown, Operation::GoEnd, Operation::PageUp, Operation::LineUp }) {
             view.move(operation);
             view.draw();
         }
-        long peak = statusKilobytes("VmHWM") - before;
-        ssize_t ignored = write(pipeEnds[1], &peak, sizeof peak);
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    long peak = -1;
-    if (read(pipeEnds[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
-        peak = -1;
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return peak;
+        peak = baseline.peak();
+        return peak < 0 ? std::string("no VmHWM in /proc/self/status after the load") : std::string();
+    });
+    return result;
 }
 
 // What the encoding step costs on the document's bytes: the UTF-8 validity check alone (all that
@@ -497,21 +526,19 @@ struct ReadThroughPeaks {
     size_t mostCacheBytes = 0;
 };
 
-ReadThroughPeaks readThroughMemory(const std::string& path, const std::string& warmUp)
+struct ReadThrough {
+    ReadThroughPeaks peaks;
+    std::string missing;
+};
+
+ReadThrough readThroughMemory(const std::string& path, const std::string& warmUp)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return ReadThroughPeaks();
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        loadToFirstPage(warmUp);
-        document.lines.release();
-        resetPeakMemory();
-        long before = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
-        auto peak = [&] { return statusKilobytes("VmHWM") - before; };
-        ReadThroughPeaks peaks;
+    ReadThrough result;
+    result.missing = measureInChild<ReadThroughPeaks>(result.peaks, [&](ReadThroughPeaks& peaks) {
+        MemoryBaseline baseline;
+        std::string missing = baseline.take(warmUp);
+        if (!missing.empty())
+            return missing;
         loadToFirstPage(path);
         View view;
         // The rows drawn are not kept here: the benchmark's own list would grow with every page.
@@ -521,7 +548,7 @@ ReadThroughPeaks readThroughMemory(const std::string& path, const std::string& w
             }
         };
         workAhead();
-        peaks.start = peak();
+        peaks.start = baseline.peak();
         const int32_t n = static_cast<int32_t>(document.lines.size());
         // Forward until the page ends after the last line, then backward until the first page.
         while (view.end().line < n) {
@@ -532,11 +559,11 @@ ReadThroughPeaks readThroughMemory(const std::string& path, const std::string& w
             ++peaks.pages;
             peaks.mostCacheBytes = std::max(peaks.mostCacheBytes, rowBreakMemory());
             if (peaks.middle < 0 && view.top().line >= n / 2)
-                peaks.middle = peak();
+                peaks.middle = baseline.peak();
             if (view.top() == before)
                 break;
         }
-        peaks.end = peak();
+        peaks.end = baseline.peak();
         while (!(view.top() == TextPos())) {
             view.move(Operation::PageUp);
             view.draw();
@@ -544,37 +571,49 @@ ReadThroughPeaks readThroughMemory(const std::string& path, const std::string& w
             ++peaks.pages;
             peaks.mostCacheBytes = std::max(peaks.mostCacheBytes, rowBreakMemory());
         }
-        peaks.after = peak();
+        peaks.after = baseline.peak();
         peaks.cacheBytes = rowBreakMemory();
-        ssize_t ignored = write(pipeEnds[1], &peaks, sizeof peaks);
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    ReadThroughPeaks peaks;
-    if (read(pipeEnds[0], &peaks, sizeof peaks) != static_cast<ssize_t>(sizeof peaks))
-        peaks = ReadThroughPeaks();
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return peaks;
+        if (peaks.middle < 0)
+            return "the read-through stopped before the middle of the document, after " + std::to_string(peaks.pages)
+                + " pages";
+        if (std::min({ peaks.start, peaks.end, peaks.after }) < 0)
+            return std::string("no VmHWM in /proc/self/status during the read-through");
+        return std::string();
+    });
+    return result;
 }
 
-void reportReadThrough(const std::string& path, const ReadThroughPeaks& peaks)
+// The size of a file in bytes, or -1 when it cannot be read.
+long fileSize(const std::string& path)
 {
-    long size = 0;
+    long size = -1;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fseek(file, 0, SEEK_END);
-        size = std::ftell(file);
+        if (std::fseek(file, 0, SEEK_END) == 0)
+            size = std::ftell(file);
         std::fclose(file);
     }
-    auto times = [&](long kilobytes) { return size > 0 ? static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(size) : 0; };
+    return size;
+}
+
+void reportReadThrough(const std::string& path, const ReadThrough& readThrough)
+{
+    const char* what = "read-through, first page to last and back, peak memory above baseline";
+    const ReadThroughPeaks& peaks = readThrough.peaks;
+    long size = fileSize(path);
+    if (!readThrough.missing.empty()) {
+        printNotMeasured(what, readThrough.missing);
+        return;
+    }
+    if (size <= 0) {
+        printNotMeasured(what, "the document's size is " + std::to_string(size) + " bytes");
+        return;
+    }
+    auto times = [&](long kilobytes) { return static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(size); };
     double worst = std::max({ times(peaks.start), times(peaks.middle), times(peaks.end), times(peaks.after) });
     std::printf("  read-through, first page to last and back (%ld pages), peak memory above baseline: start %.1f MB "
                 "(%.2fx), middle %.1f MB (%.2fx), end %.1f MB (%.2fx), after %.1f MB (%.2fx) (goal <= 2.50) %s\n",
         peaks.pages, peaks.start / 1024.0, times(peaks.start), peaks.middle / 1024.0, times(peaks.middle),
-        peaks.end / 1024.0, times(peaks.end), peaks.after / 1024.0, times(peaks.after),
-        peaks.after >= 0 && worst <= 2.5 ? "met" : "NOT MET");
+        peaks.end / 1024.0, times(peaks.end), peaks.after / 1024.0, times(peaks.after), verdict(worst <= 2.5));
     std::printf("  remembered row breaks during the read-through: at most %.2f MB, %.2f MB at its end\n",
         static_cast<double>(peaks.mostCacheBytes) / 1048576.0, static_cast<double>(peaks.cacheBytes) / 1048576.0);
 }
@@ -592,12 +631,13 @@ std::string convertText(const std::string& text, const char* to, const char* fro
 // reading the same text saved in UTF-8, which is what the lines hold.
 void compareWithUtf8Form(const std::string& path, const std::string& encoding, double loadMs)
 {
+    const char* what = "the same text in UTF-8";
     const std::string utf8 = convertText(testing_support::readWholeFile(path), "UTF-8", encoding.c_str());
     if (utf8.empty())
-        return;
+        return printNotMeasured(what, "iconv could not convert the document from " + encoding);
     const std::string utf8Path = path + ".utf8";
     if (!writeFile(utf8Path, utf8))
-        return;
+        return printNotMeasured(what, "cannot write " + utf8Path);
     std::vector<double> floors;
     size_t lineFeeds = 0;
     readAndCount(utf8Path, lineFeeds);
@@ -609,7 +649,7 @@ void compareWithUtf8Form(const std::string& path, const std::string& encoding, d
         static_cast<double>(utf8.size()) / 1048576.0, floor, loadMs / floor);
 }
 
-void measureLoading(const std::string& path, long peak, double goal)
+void measureLoading(const std::string& path, const MemoryPeak& peak, double goal)
 {
     // The allocator keeps what is freed, so that the floor and the load are both timed on memory
     // the process already has. Otherwise each fresh page costs a page fault, which in a virtual
@@ -627,11 +667,11 @@ void measureLoading(const std::string& path, long peak, double goal)
         floors.push_back(readAndCount(path, lineFeeds));
         loads.push_back(loadToFirstPage(path));
     }
-    long size = 0;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::fseek(file, 0, SEEK_END);
-        size = std::ftell(file);
-        std::fclose(file);
+    const long size = fileSize(path);
+    if (size <= 0 || document.lines.empty()) {
+        printNotMeasured("load to first page", size < 0 ? "cannot read " + path
+                : size == 0 ? "the document is empty" : "the document loaded no lines");
+        return;
     }
     Summary floor = summarise(floors);
     Summary load = summarise(loads);
@@ -641,7 +681,7 @@ void measureLoading(const std::string& path, long peak, double goal)
     std::printf("  document: %.1f MB, %zu line feeds, %zu logical lines, longest %zu bytes\n", size / 1048576.0,
         lineFeeds, document.lines.size(), longest);
     std::printf("  load to first page: median %.1f ms; floor (read + count line feeds) %.1f ms; ratio %.2f (goal %.2f) %s\n",
-        load.median, floor.median, load.median / floor.median, goal, load.median <= goal * floor.median ? "met" : "NOT MET");
+        load.median, floor.median, load.median / floor.median, goal, verdict(load.median <= goal * floor.median));
     // On a busy machine a sample is often stretched by other work; the fastest of each shows the
     // cost itself.
     const double fastestLoad = *std::min_element(loads.begin(), loads.end());
@@ -651,11 +691,14 @@ void measureLoading(const std::string& path, long peak, double goal)
     const std::string convertedFrom = measureEncodingStep(path, floor.median);
     if (!convertedFrom.empty())
         compareWithUtf8Form(path, convertedFrom, load.median);
-    if (peak < 0)
+    if (!peak.asked)
         return;
-    double times = size > 0 ? static_cast<double>(peak) * 1024.0 / static_cast<double>(size) : 0;
-    std::printf("  peak memory above baseline: %.1f MB = %.2f x the document (goal < 2.50) %s\n", peak / 1024.0, times,
-        peak >= 0 && times < 2.5 ? "met" : "NOT MET");
+    if (!peak.missing.empty() || peak.kilobytes < 0)
+        return printNotMeasured("peak memory above baseline",
+            peak.missing.empty() ? "a negative peak of " + std::to_string(peak.kilobytes) + " kB" : peak.missing);
+    double times = static_cast<double>(peak.kilobytes) * 1024.0 / static_cast<double>(size);
+    std::printf("  peak memory above baseline: %.1f MB = %.2f x the document (goal < 2.50) %s\n",
+        peak.kilobytes / 1024.0, times, verdict(times < 2.5));
 }
 
 // A document of the benchmark: what it is called, where it is, the goal of its load against the
@@ -697,8 +740,10 @@ int main(int argc, char** argv)
         const std::string etextBytes = makeEText(10u << 20);
         const std::string mark = "\xEF\xBB\xBF";
         const std::string russian = makeRussianEText(10u << 20);
+        // A conversion that failed leaves its document empty, which its load reports as not measured.
+        auto markedIfAny = [&](const std::string& text) { return text.empty() ? text : mark + text; };
         if (!writeFile(etext, etextBytes) || !writeFile(paragraph, makeSingleParagraph(2u << 20))
-            || !writeFile(utf8, mark + convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252"))
+            || !writeFile(utf8, markedIfAny(convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252")))
             || !writeFile(cyrillicUtf8, russian.substr(mark.size()))
             || !writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
             || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))) {
@@ -721,11 +766,11 @@ int main(int argc, char** argv)
     loadSettings(workspace, fontPath, options.size, 0, 0);
     const std::string warmUp = workspace.path() + "/warm-up.txt";
     writeFile(warmUp, makeEText(4096));
-    std::vector<long> peaks;
-    std::vector<ReadThroughPeaks> readThroughs;
+    std::vector<MemoryPeak> peaks;
+    std::vector<ReadThrough> readThroughs;
     for (const BenchDocument& entry : documents) {
-        peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : -1);
-        readThroughs.push_back(options.measureLoad && entry.turnPages ? readThroughMemory(entry.path, warmUp) : ReadThroughPeaks());
+        peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : MemoryPeak());
+        readThroughs.push_back(options.measureLoad && entry.turnPages ? readThroughMemory(entry.path, warmUp) : ReadThrough());
     }
     for (size_t i = 0; i < documents.size(); ++i) {
         const std::string& label = documents[i].label;
@@ -754,5 +799,5 @@ int main(int argc, char** argv)
             }
         }
     }
-    return 0;
+    return finishVerdicts();
 }

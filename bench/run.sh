@@ -12,5 +12,10 @@ cd "$(dirname "$0")/.."
 JOBS=${LUMORA_JOBS:-2}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON >/dev/null
 cmake --build build-bench -j "$JOBS" --target reading_bench lumora >/dev/null
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-bench/bench/reading_bench "$@"
-bash bench/idle_cpu.sh build-bench/lumora
+# Both parts run whatever the first found; the exit status is 0 only when every figure of both was
+# measured and met its goal.
+status=0
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build-bench/bench/reading_bench "$@" || status=1
+bash bench/idle_cpu.sh build-bench/lumora || status=1
+[ "$status" = 0 ] || echo "bench/run.sh: a figure was NOT MET or NOT MEASURED (see above)"
+exit "$status"
