@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "reading/LineWrapping.h"
+#include "reading/Utf8.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>

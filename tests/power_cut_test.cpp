@@ -19,6 +19,7 @@
 #include "reading/ReadingPlace.h"
 #include "shell/DocumentSelection.h"
 #include "shell/Globals.h"
+#include "shell/MainMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ private:
             ScriptedButtons script;
             addMoves(script, moves, note);
             display.CurrentFile = book.rehearsal;
-            ReaderView::run();
+            ReaderView::run(MainMenu::run);
         }
         for (const std::string& top : tops)
             appendRecord(m_log, PlaceTop, top + realPlace);
@@ -287,7 +288,7 @@ private:
         ScriptedButtons script;
         addMoves(script, moves, [] {});
         display.CurrentFile = book.path;
-        ReaderView::run();
+        ReaderView::run(MainMenu::run);
     }
 
     // The settings sequence's reading and rewriting of lumora.cfg, with a few values changed as

@@ -8,6 +8,7 @@
 #include "reading/ReaderView.h"
 #include "reading/ReadingPlace.h"
 #include "shell/Globals.h"
+#include "shell/MainMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ protected:
         display.CurrentFile = path;
         // Every key is up when a view starts, as after the press that ended the last one.
         input.releaseAll();
-        return ReaderView::run();
+        return ReaderView::run(MainMenu::run);
     }
 
     // Holds the buttons of an action for one poll: the last step of a script that ends the view.

@@ -150,7 +150,7 @@ TEST_F(RobustnessTest, AMemberDeclaringMoreThanItsArchiveHoldsIsNotRead)
 
     // The reading view treats it as a document without lines: back to the selection at once.
     display.CurrentFile = "huge.zip/a.txt";
-    EXPECT_EQ(ReaderView::run(), 999);
+    EXPECT_EQ(ReaderView::run(MainMenu::run), 999);
     EXPECT_EQ(display.CurrentFile, "");
 }
 
@@ -639,7 +639,7 @@ TEST_F(RobustnessTest, FullAndReadOnlyStorageKeepsTheOldFilesAndSaysSo)
             display.CurrentFile = documentPath;
             ScriptedButtons script;
             script.tap(Action::LineDown).tap(Action::LineDown).tap(Action::Exit);
-            EXPECT_NE(ReaderView::run(), -1);
+            EXPECT_NE(ReaderView::run(MainMenu::run), -1);
             const std::string told = errors.text();
             if (std::string(documentPath) == "book.txt" && !c.readOnly) {
                 EXPECT_EQ(told, "");

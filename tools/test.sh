@@ -108,6 +108,7 @@ build()
 
 mkdir -p "$LOGS"
 step "setup (Debian packages)" bash tools/setup.sh
+step "dependencies run one way" bash tools/check_layers.sh
 
 # The program's headless drivers; the tests name them themselves, but nothing here may reach for a
 # terminal or a sound card.

@@ -1,10 +1,12 @@
 #include "reading/DocumentLoading.h"
 
+#include "core/Globals.h"
+#include "display/Display.h"
+#include "reading/Document.h"
 #include "reading/DocumentMemory.h"
 #include "reading/RegularFile.h"
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
-#include "shell/Globals.h"
 
 #include <minizip/unzip.h>
 

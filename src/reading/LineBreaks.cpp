@@ -1,8 +1,9 @@
 #include "reading/LineBreaks.h"
 
+#include "core/Globals.h"
+#include "display/Display.h"
 #include "reading/Document.h"
-#include "reading/LineWrapping.h"
-#include "shell/Globals.h"
+#include "reading/Utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,10 @@
 #include "reading/PageComposition.h"
 
+#include "core/Globals.h"
+#include "display/Display.h"
+#include "reading/Document.h"
 #include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"
-#include "shell/Globals.h"
 
 #include <cstdint>
 

@@ -1,10 +1,13 @@
 #include "reading/ReaderView.h"
 
+#include "audio/AudioPlayer.h"
+#include "core/Globals.h"
+#include "display/Display.h"
+#include "input/Input.h"
+#include "reading/Document.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
-#include "shell/Globals.h"
-#include "shell/MainMenu.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ private:
 
 }
 
-int ReaderView::run()
+int ReaderView::run(int (*mainMenu)())
 {
     document.drawPos = TextPos();
     loadDocument();
@@ -119,7 +122,7 @@ int ReaderView::run()
             audioPlayer.changeVolume(-VolumeStep);
             view.redraw = false;
         } else if (input.triggered(Action::Menu)) {
-            view.menuResult = MainMenu::run();
+            view.menuResult = mainMenu();
             if (view.menuResult == MenuSelectDoc) {
                 display.CurrentFile.clear();
                 break;

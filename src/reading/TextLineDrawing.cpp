@@ -1,7 +1,8 @@
 #include "reading/LineWrapping.h"
 
+#include "core/Globals.h"
+#include "display/Display.h"
 #include "settings/TextFields.h"
-#include "shell/Globals.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 #include "reading/ReaderView.h"
 #include "shell/DocumentSelection.h"
 #include "shell/Globals.h"
+#include "shell/MainMenu.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void alternateReadingAndSelection()
             step = fileExists(display.CurrentFile) ? Step::Read : Step::Select;
             break;
         case Step::Read:
-            if (ReaderView::run() == -1)
+            if (ReaderView::run(MainMenu::run) == -1)
                 return;
             step = display.CurrentFile.empty() ? Step::Select : Step::Open;
             break;
