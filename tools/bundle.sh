@@ -1,43 +1,65 @@
 #!/usr/bin/env bash
-# Makes the bundle to copy onto the handheld: dist/lumora-<arch>.tar.gz, one folder "lumora" with
-# the program, every shared library it needs down to the C library's dynamic loader, the shipped
-# settings, the fonts with their licences, the language files, the sample library and the start
-# script lumora.sh.
+# Makes the bundle to copy onto the handheld: dist/lumora-<arch>.tar.gz and the same folder as
+# dist/lumora-<arch>.zip (for FAT memory cards: unpacks there without owner or mode errors, from a
+# desktop too). One folder "lumora" with the program, every shared library it needs down to the C
+# library's dynamic loader, the shipped settings, the fonts with their licences, the language
+# files, the sample library and the start script lumora.sh.
 #
-#   bash tools/bundle.sh armhf            32-bit ARM, hard float (builds build-armhf/ first)
-#   bash tools/bundle.sh mipsel           32-bit little-endian MIPS
-#   bash tools/bundle.sh armhf --check    make it, then unpack it into an empty folder and start it
-#                                         there under qemu-user-static with SDL's dummy drivers
+#   bash tools/bundle.sh armhf              32-bit ARM, hard float (builds build-armhf/ first)
+#   bash tools/bundle.sh mipsel             32-bit little-endian MIPS
+#   bash tools/bundle.sh armhf --cjk-font   also the Chinese, Japanese and Korean fallback font
+#                                           (wqy-microhei.ttc, about 5 MB): lumora-<arch>-cjk.*
+#   bash tools/bundle.sh armhf --check      make it, then start it under qemu-user-static with
+#                                           SDL's dummy drivers and check it (below)
 #
-# The check passes when the program shows the first page of the sample story (its place file
-# appears), maps no library from outside the bundle, and ends on SIGTERM (or, failing that,
-# SIGKILL); started again on the story saved in Windows-1251, it shows that through the bundle's
-# own converter for that code page. LUMORA_CROSS_BUILT=1 skips the build (tools/cross.sh --test
-# has just made it).
+# The check unpacks the .tar.gz into an empty folder and passes when the program shows the first
+# page of the sample story (its place file appears), maps no library from outside the bundle,
+# has no library search path (RUNPATH) outside it, got SDL_NOMOUSE=1 from the start script, and
+# ends on SIGTERM (or, failing that, SIGKILL); started again on the story saved in Windows-1251,
+# it shows that through the bundle's own converter for that code page; started through a symbolic
+# link from another folder, and from the .zip unpacked onto a FAT file system image, it shows its
+# page again; without the program the start script says why it stops. Without the CJK font the
+# bundle must also stay within 5 MB packed and 12 MB unpacked. LUMORA_CROSS_BUILT=1 skips the
+# build (tools/cross.sh --test has just made it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 ARCH=
 CHECK=0
+CJK=0
+usage()
+{
+    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
+}
 for arg in "$@"; do
     case "$arg" in
         armhf|mipsel) ARCH=$arg ;;
         --check) CHECK=1 ;;
-        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --cjk-font) CJK=1 ;;
+        -h|--help) usage; exit 0 ;;
         *) echo "bundle.sh: unknown argument $arg (try --help)" >&2; exit 2 ;;
     esac
 done
-[ -n "$ARCH" ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ -n "$ARCH" ] || { usage >&2; exit 2; }
 
 case "$ARCH" in
-    armhf) TRIPLET=arm-linux-gnueabihf; QEMU=qemu-arm-static; LOADER=ld-linux-armhf.so.3 ;;
-    mipsel) TRIPLET=mipsel-linux-gnu; QEMU=qemu-mipsel-static; LOADER=ld.so.1 ;;
+    armhf) TRIPLET=arm-linux-gnueabihf; QEMU=qemu-arm-static; LOADER=ld-linux-armhf.so.3
+           PROCESSOR="32-bit ARM"; MACHINES="arm*" ;;
+    mipsel) TRIPLET=mipsel-linux-gnu; QEMU=qemu-mipsel-static; LOADER=ld.so.1
+            PROCESSOR="32-bit MIPS"; MACHINES="mips*" ;;
 esac
 BUILD="$ROOT/build-$ARCH"
 SYSROOT="$BUILD/sysroot"
 DIST="$ROOT/dist"
-TARBALL="$DIST/lumora-$ARCH.tar.gz"
+NAME=lumora-$ARCH
+[ "$CJK" = 0 ] || NAME=lumora-$ARCH-cjk
+TARBALL="$DIST/$NAME.tar.gz"
+ZIPFILE="$DIST/$NAME.zip"
+CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+# The size goal for the bundle without the CJK font, in bytes.
+PACKED_LIMIT=5000000
+UNPACKED_LIMIT=12000000
 
 if [ "${LUMORA_CROSS_BUILT:-0}" != 1 ]; then
     bash "$ROOT/tools/cross.sh" "$ARCH"
@@ -111,6 +133,12 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$OUT/DejaVuSans.ttf"
 cp /usr/share/doc/ttf-bitstream-vera/copyright "$OUT/licences/Vera.ttf.txt"
 cp /usr/share/doc/fonts-liberation/copyright "$OUT/licences/arial.ttf.txt"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$OUT/licences/DejaVuSans.ttf.txt"
+# The program looks for the CJK fallback font under this name in its working folder.
+if [ "$CJK" = 1 ]; then
+    [ -f "$CJK_FONT" ] || { echo "bundle.sh: $CJK_FONT is missing (apt-get install fonts-wqy-microhei)" >&2; exit 1; }
+    cp "$CJK_FONT" "$OUT/wqy-microhei.ttc"
+    cp /usr/share/doc/fonts-wqy-microhei/copyright "$OUT/licences/wqy-microhei.ttc.txt"
+fi
 
 # Language files, the sample library and the music folder; no reading places of earlier runs.
 cp -R "$ROOT/runtime/languages" "$OUT/languages"
@@ -120,17 +148,55 @@ find "$OUT/library" -name '*.tlb' -delete
 
 cat >"$OUT/lumora.sh" <<EOF
 #!/bin/sh
-# Starts Lumora on the framebuffer, from the folder this script is in (its settings, fonts and
-# language files are looked up in the working folder). The program runs through the C library
-# and the libraries of this folder, whatever the device's own are.
+# Starts Lumora on the framebuffer from the folder this script is in (its settings, fonts and
+# language files are looked up in the working folder), also when the script is started through a
+# symbolic link from elsewhere. The program runs through the C library and the libraries of this
+# folder, whatever the device's own are.
 #
-# SDL_VIDEODRIVER chooses another video driver (default: fbcon, the framebuffer /dev/fb0).
+# Unless set by the caller: SDL_VIDEODRIVER=fbcon (the framebuffer, /dev/fb0 or SDL_FBDEV),
+# SDL_NOMOUSE=1 (a handheld has no mouse, and SDL's framebuffer driver will not start when it
+# cannot open one), SDL_AUDIODRIVER=dsp (the OSS sound device).
 # LUMORA_EMULATOR runs it through an emulator, e.g. LUMORA_EMULATOR=$QEMU on a desktop.
-cd "\$(dirname "\$0")" || exit 1
+stop()
+{
+    echo "lumora.sh: \$*" >&2
+    exit 1
+}
+
+# This script's own file: a link (to a link...) is followed to the real script.
+self=\$0
+while [ -h "\$self" ]; do
+    link=\$(readlink "\$self") || stop "cannot read the symbolic link \$self"
+    case \$link in
+        /*) self=\$link ;;
+        *) case \$self in */*) self=\${self%/*}/\$link ;; *) self=\$link ;; esac ;;
+    esac
+done
+case \$self in
+    */*) folder=\${self%/*} ;;
+    *) folder=. ;;
+esac
+cd "\${folder:-/}" || stop "cannot enter the folder \${folder:-/}"
 HERE=\$(pwd)
-SDL_VIDEODRIVER=\${SDL_VIDEODRIVER:-fbcon}
-GCONV_PATH=\$HERE/lib/gconv
-export SDL_VIDEODRIVER GCONV_PATH
+
+[ -f "\$HERE/lumora" ] || stop "the program \$HERE/lumora is missing: unpack the whole bundle"
+[ -f "\$HERE/lib/$LOADER" ] || stop "\$HERE/lib/$LOADER is missing: unpack the whole bundle"
+if [ -z "\${LUMORA_EMULATOR:-}" ]; then
+    [ -x "\$HERE/lib/$LOADER" ] \\
+        || stop "\$HERE/lib/$LOADER may not be run here (a card mounted noexec, or without execute rights for its files?)"
+    case \$(uname -m 2>/dev/null) in
+        $MACHINES|"") ;;
+        *) echo "lumora.sh: this bundle is for $PROCESSOR processors; this machine reports \$(uname -m) (LUMORA_EMULATOR names an emulator)" >&2 ;;
+    esac
+fi
+
+export SDL_VIDEODRIVER="\${SDL_VIDEODRIVER:-fbcon}"
+export SDL_NOMOUSE="\${SDL_NOMOUSE:-1}"
+export SDL_AUDIODRIVER="\${SDL_AUDIODRIVER:-dsp}"
+export GCONV_PATH="\$HERE/lib/gconv"
+if [ "\$SDL_VIDEODRIVER" = fbcon ] && [ ! -e "\${SDL_FBDEV:-/dev/fb0}" ]; then
+    stop "there is no framebuffer \${SDL_FBDEV:-/dev/fb0} (SDL_FBDEV names another, SDL_VIDEODRIVER another video driver)"
+fi
 exec \${LUMORA_EMULATOR:-} "\$HERE/lib/$LOADER" --library-path "\$HERE/lib" "\$HERE/lumora" "\$@"
 EOF
 chmod +x "$OUT/lumora.sh"
@@ -138,19 +204,55 @@ chmod +x "$OUT/lumora.sh"
 mkdir -p "$DIST"
 tar -C "$STAGE" --owner=0 --group=0 -czf "$TARBALL.tmp" lumora
 mv "$TARBALL.tmp" "$TARBALL"
-echo "bundle.sh: $TARBALL: $(du -h "$TARBALL" | cut -f1) ($(ls "$OUT/lib" | grep -c '\.so') libraries)"
+# The .zip holds names and contents only, marked as made on a FAT file system: an unpacker then
+# sets no owners and no Unix modes, which a FAT card cannot hold.
+python3 - "$STAGE" "$ZIPFILE.tmp" <<'PY'
+import os, sys, zipfile
+stage, target = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for folder, subfolders, files in os.walk(stage):
+        subfolders.sort()
+        for name in [None] + sorted(files):
+            path = folder if name is None else os.path.join(folder, name)
+            member = os.path.relpath(path, stage)
+            if member == ".":
+                continue
+            info = zipfile.ZipInfo.from_file(path, member)
+            info.create_system = 0                          # MS-DOS: FAT attributes only
+            info.external_attr = 0x10 if name is None else 0x20
+            if name is None:
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with open(path, "rb") as source:
+                    archive.writestr(info, source.read(), compresslevel=9)
+PY
+mv "$ZIPFILE.tmp" "$ZIPFILE"
+
+PACKED=$(stat -c %s "$TARBALL")
+UNPACKED=$(find "$OUT" -type f -printf '%s\n' | awk '{ total += $1 } END { print total + 0 }')
+megabytes()
+{
+    awk -v bytes="$1" 'BEGIN { printf "%.1f MB", bytes / 1000000 }'
+}
+echo "bundle.sh: $TARBALL: $(megabytes "$PACKED") packed, $(megabytes "$UNPACKED") unpacked" \
+    "($(ls "$OUT/lib" | grep -c '\.so') libraries); $ZIPFILE: $(megabytes "$(stat -c %s "$ZIPFILE")")"
 echo "bundle.sh: the bundled C library needs Linux $(file -L "$OUT/lib/libc.so.6" | sed -n 's/.*for GNU\/Linux \([0-9.]*\).*/\1/p') or later"
 
 [ "$CHECK" = 1 ] || exit 0
 
 # --- The check: unpacked into an empty folder, started under emulation --------------------------
 CHECKDIR=$(mktemp -d "${TMPDIR:-/tmp}/lumora-bundle-check.XXXXXX")
+CARD="$CHECKDIR/card"
 PID=
 finish()
 {
     if [ -n "$PID" ]; then
         kill -KILL "$PID" 2>/dev/null || true
         wait "$PID" 2>/dev/null || true
+    fi
+    if mountpoint -q "$CARD" 2>/dev/null; then
+        fusermount -u "$CARD" 2>/dev/null || umount "$CARD" 2>/dev/null || true
     fi
     rm -rf "$STAGE" "$CHECKDIR"
 }
@@ -164,15 +266,30 @@ fail()
 
 tar -C "$CHECKDIR" -xzf "$TARBALL"
 APP="$CHECKDIR/lumora"
+EMULATOR=$(command -v "$QEMU")
 
-# Starts the unpacked bundle on the document the settings name and waits until it has shown its
-# first page (its place file appears). Nothing from the build machine on any search path: a clean
-# environment, no qemu prefix.
+# No library search path of the build machine in the program or a library: none at all, or one
+# relative to the file's own folder ($ORIGIN).
+for file in "$APP/lumora"; do
+    [ -f "$file" ] || continue
+    paths=$("$READELF" -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+    for path in ${paths//:/ }; do
+        case "$path" in
+            '$ORIGIN'|'$ORIGIN/'*) ;;
+            *) fail "${file#$APP/} searches for libraries in $path" ;;
+        esac
+    done
+done
+
+# Starts the program by the given command and waits until it has shown the first page of the
+# document the settings name (its place file appears). Nothing from the build machine on any
+# search path: a clean environment, no qemu prefix.
 start_and_show()
 {
     local place=$1
+    shift
     env -i PATH=/usr/bin:/bin HOME="$CHECKDIR" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        LUMORA_EMULATOR="$(command -v "$QEMU")" /bin/sh "$APP/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" &
+        LUMORA_EMULATOR="$EMULATOR" "$@" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" &
     PID=$!
     # Under emulation the first page may take a while.
     for _ in $(seq 600); do
@@ -180,8 +297,8 @@ start_and_show()
         kill -0 "$PID" 2>/dev/null || fail "the program ended before it showed the first page of ${place%.tlb}.txt"
         sleep 0.1
     done
-    [ -s "$place" ] || fail "no place file for ${place#$APP/} after 60 s"
-    [ "$(stat -c %s "$place")" = 8 ] || fail "the place file ${place#$APP/} holds $(stat -c %s "$place") bytes, not 8"
+    [ -s "$place" ] || fail "no place file $place after 60 s"
+    [ "$(stat -c %s "$place")" = 8 ] || fail "the place file $place holds $(stat -c %s "$place") bytes, not 8"
 }
 
 # Ends the running program by SIGTERM (SIGKILL when that does not end it within 5 s); sets HOW.
@@ -201,13 +318,17 @@ stop()
     PID=
 }
 
-start_and_show "$APP/library/story.tlb"
+start_and_show "$APP/library/story.tlb" /bin/sh "$APP/lumora.sh"
 
 # Every file mapped into the running program comes from the bundle.
 outside=$(awk '$6 ~ /^\// { print $6 }' "/proc/$PID/maps" | sort -u \
-    | grep -v "^$APP/" | grep -vx "$(readlink -f "$(command -v "$QEMU")")" || true)
+    | grep -v "^$APP/" | grep -vx "$(readlink -f "$EMULATOR")" || true)
 [ -z "$outside" ] || fail "files from outside the bundle are mapped: $outside"
 mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$PID/maps" | sort -u | wc -l)
+# The start script names no mouse for SDL, and keeps the sound driver the caller chose.
+environment=$(tr '\0' '\n' <"/proc/$PID/environ")
+grep -qx 'SDL_NOMOUSE=1' <<<"$environment" || fail "the program was started without SDL_NOMOUSE=1"
+grep -qx 'SDL_AUDIODRIVER=dummy' <<<"$environment" || fail "the start script replaced the caller's SDL_AUDIODRIVER"
 stop
 first_end=$HOW
 
@@ -215,11 +336,59 @@ first_end=$HOW
 # code page that the bundle carries: without it (or without GCONV_PATH) the text would be shown as
 # read, in stray bytes, with only a line on the error stream to say why.
 sed -i 's|^CurrentFile=.*|CurrentFile="library/winter-lighthouse.txt"|' "$APP/lumora.cfg"
-start_and_show "$APP/library/winter-lighthouse.tlb"
+start_and_show "$APP/library/winter-lighthouse.tlb" /bin/sh "$APP/lumora.sh"
 grep -q " $APP/lib/gconv/CP1251.so\$" "/proc/$PID/maps" \
     || fail "library/winter-lighthouse.txt was shown without the bundle's lib/gconv/CP1251.so"
 stop
+second_end=$HOW
 
-echo "bundle.sh: check passed: started from an empty folder under $QEMU, showed the first page" \
-    "(library/story.tlb written), $mapped libraries mapped, all from the bundle; ended by $first_end;" \
-    "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $HOW"
+# Through a symbolic link in another folder (how launcher menus often start programs), started
+# from a third folder: the script finds its own folder.
+mkdir -p "$CHECKDIR/menu" "$CHECKDIR/elsewhere"
+ln -s "$APP/lumora.sh" "$CHECKDIR/menu/lumora"
+rm -f "$APP/library/story.tlb"
+sed -i 's|^CurrentFile=.*|CurrentFile="library/story.txt"|' "$APP/lumora.cfg"
+cd "$CHECKDIR/elsewhere"
+start_and_show "$APP/library/story.tlb" "$CHECKDIR/menu/lumora"
+stop
+cd "$ROOT"
+
+# Without the program the script says why it stops, with no emulator started.
+mv "$APP/lumora" "$APP/lumora.away"
+status=0
+env -i PATH=/usr/bin:/bin /bin/sh "$APP/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" || status=$?
+[ "$status" = 1 ] && grep -q "^lumora.sh: the program $APP/lumora is missing" "$CHECKDIR/stderr" \
+    || fail "without the program the start script ended with status $status and said: $(cat "$CHECKDIR/stderr")"
+mv "$APP/lumora.away" "$APP/lumora"
+# Nor does it start without a framebuffer.
+status=0
+env -i PATH=/usr/bin:/bin SDL_FBDEV="$CHECKDIR/no-fb" LUMORA_EMULATOR="$EMULATOR" /bin/sh "$APP/lumora.sh" \
+    </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" || status=$?
+[ "$status" = 1 ] && grep -q "^lumora.sh: there is no framebuffer $CHECKDIR/no-fb" "$CHECKDIR/stderr" \
+    || fail "without a framebuffer the start script ended with status $status and said: $(cat "$CHECKDIR/stderr")"
+: >"$CHECKDIR/stderr"
+
+# The .zip unpacked onto a FAT file system (an image made by mkfs.vfat, mounted through FUSE) as a
+# desktop unpacker does, names and contents only; the bundle then runs from the card.
+command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null \
+    || fail "mkfs.vfat and fusefat are needed for the FAT card (apt-get install dosfstools fusefat)"
+mkdir -p "$CARD"
+truncate -s $(( (UNPACKED * 3 / 2 + 8000000) / 1048576 + 1 ))M "$CHECKDIR/card.img"
+mkfs.vfat "$CHECKDIR/card.img" >/dev/null
+fusefat -o rw+ "$CHECKDIR/card.img" "$CARD" >/dev/null 2>&1 || fail "could not mount the FAT image (fusefat)"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ZIPFILE" "$CARD" \
+    >"$CHECKDIR/stdout" 2>"$CHECKDIR/unzip-errors" || fail "unpacking $ZIPFILE onto FAT failed: $(cat "$CHECKDIR/unzip-errors")"
+[ ! -s "$CHECKDIR/unzip-errors" ] || fail "unpacking $ZIPFILE onto FAT said: $(cat "$CHECKDIR/unzip-errors")"
+cd "$CHECKDIR/elsewhere"
+start_and_show "$CARD/lumora/library/story.tlb" /bin/sh "$CARD/lumora/lumora.sh"
+stop
+cd "$ROOT"
+fusermount -u "$CARD"
+
+echo "bundle.sh: check passed: $(megabytes "$PACKED") packed, $(megabytes "$UNPACKED") unpacked" \
+    "$([ "$CJK" = 0 ] || echo "(with the CJK font)");" \
+    "started from an empty folder under $QEMU, showed the first page (library/story.tlb written)," \
+    "$mapped libraries mapped, all from the bundle, no RUNPATH in the program, SDL_NOMOUSE=1 set; ended by $first_end;" \
+    "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $second_end;" \
+    "shown again started through a symbolic link and from the .zip unpacked onto a FAT image;" \
+    "the start script says why it stops without the program or a framebuffer"

@@ -68,3 +68,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     ${LUMORA_CROSS_QEMU_PATH}
     "${LUMORA_CROSS_ROOT}/lib/${LUMORA_CROSS_LOADER}"
     --library-path "${LUMORA_CROSS_LIBRARY_PATH}")
+
+# No library search path in the programs: the bundle's start script and the emulator hand the
+# loader the library folder, and a path of this machine (the unpacked root) would mean nothing on
+# the device.
+set(CMAKE_SKIP_RPATH ON)

@@ -56,7 +56,8 @@ installed()
     [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }
 
-HOST_PACKAGES=("g++-$TRIPLET" qemu-user-static cmake pkg-config ccache file)
+# The bundle check also writes a .zip (python3) and unpacks it onto a FAT image.
+HOST_PACKAGES=("g++-$TRIPLET" qemu-user-static cmake pkg-config ccache file python3 dosfstools fusefat)
 missing=()
 for package in "${HOST_PACKAGES[@]}"; do
     installed "$package" || missing+=("$package")
