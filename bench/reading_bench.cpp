@@ -25,6 +25,7 @@
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
+#include "reading/TextLineDrawing.h"
 #include "reading/TextEncoding.h"
 #include "shell/Globals.h"
 
@@ -50,18 +51,19 @@ struct DrawnRow {
     int x;
     int y;
     Justify justify;
+    TextDirection paragraph;
 };
 static std::vector<DrawnRow> drawnRows;
 
-void realDrawTextLine(const std::string& piece, int x, int y, Justify justify) __asm__(
-    "__real__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify");
-void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify) __asm__(
-    "__wrap__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify");
+void realDrawTextLine(const std::string& piece, int x, int y, Justify justify, TextDirection paragraph) __asm__(
+    "__real__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify13TextDirection");
+void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify, TextDirection paragraph) __asm__(
+    "__wrap__Z12drawTextLineRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii7Justify13TextDirection");
 
-void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify)
+void recordingDrawTextLine(const std::string& piece, int x, int y, Justify justify, TextDirection paragraph)
 {
-    drawnRows.push_back(DrawnRow { piece, x, y, justify });
-    realDrawTextLine(piece, x, y, justify);
+    drawnRows.push_back(DrawnRow { piece, x, y, justify, paragraph });
+    realDrawTextLine(piece, x, y, justify, paragraph);
 }
 
 namespace {
@@ -192,7 +194,7 @@ double renderFloor(int32_t t)
     uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight) / n;
     display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
     for (const DrawnRow& row : rows)
-        realDrawTextLine(row.piece, row.x, row.y, row.justify);
+        realDrawTextLine(row.piece, row.x, row.y, row.justify, row.paragraph);
     display.present();
     return nowMs() - start;
 }

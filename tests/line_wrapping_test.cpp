@@ -3,12 +3,15 @@
 
 #include "TestSupport.h"
 
+#include "display/TextLayout.h"
 #include "reading/LineWrapping.h"
 #include "reading/Utf8.h"
+#include "reading/TextLineDrawing.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace testing_support;
@@ -189,33 +192,62 @@ TEST_F(LineWrappingTest, AFontWiderThanTheScreenStillGivesPieces)
     }
 }
 
-TEST_F(LineWrappingTest, ReordersRightToLeftRowsWithADiagnosticPerWord)
+// UTF-8 of the characters, for rows whose expected forms are easier to read as code points.
+std::string characters(std::initializer_list<uint32_t> codes)
+{
+    std::string text;
+    for (uint32_t code : codes)
+        appendUtf8(text, code);
+    return text;
+}
+
+TEST_F(LineWrappingTest, RightToLeftRowsAreInReadingOrderWithJoinedArabicAndADiagnosticPerWord)
 {
     const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";   // שלום
     const std::string molahs = "\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9";   // the same, reversed
-    const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";     // עולם
-    const std::string malo = "\xD7\x9D\xD7\x9C\xD7\x95\xD7\xA2";
-    const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";    // سلام
-    const std::string malas = "\xD9\x85\xD8\xA7\xD9\x84\xD8\xB3";
     struct Case {
+        const char* name;
         std::string piece;
-        std::string display;
-        std::string diagnostics;
+        std::string display;      // from left to right, as drawn
+        std::string diagnostics;  // empty: not checked
     };
     const Case cases[] = {
-        { shalom + " world 123 " + olam, malo + " world 123 " + molahs + " ",
-            "0,9 - " + shalom + "\r\n9,15 - world\r\n15,19 - 123\r\n19,-1 - " + olam + "\r\n" },
-        { "abc def", "abc def ", "0,4 - abc\r\n4,-1 - def\r\n" },
-        { salam + " 42", "42 " + malas + " ", "0,9 - " + salam + "\r\n9,-1 - 42\r\n" },
-        { "a  " + salam, malas + " a  ", "0,2 - a\r\n2,3 - \r\n3,-1 - " + salam + "\r\n" },
-        { "", "", "0,-1 - \r\n" },
+        { "Arabic: joined forms, lam-alef as one ligature, no mark left where the alef was",
+            "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85", // سلام عليكم
+            characters({ 0xFEE2, 0xFEDC, 0xFEF4, 0xFEE0, 0xFECB, ' ', 0xFEE1, 0xFEFC, 0xFEB3 }),
+            "0,9 - \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\r\n9,-1 - \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85\r\n" },
+        { "Arabic with a number and a Latin word, which keep their order",
+            "\xD8\xB9\xD8\xA7\xD9\x85 2024 \xD9\x81\xD9\x8A Paris", // عام 2024 في Paris
+            "Paris " + characters({ 0xFEF2, 0xFED3 }) + " 2024 " + characters({ 0xFEE1, 0xFE8E, 0xFECB }),
+            "0,7 - \xD8\xB9\xD8\xA7\xD9\x85\r\n7,12 - 2024\r\n12,17 - \xD9\x81\xD9\x8A\r\n17,-1 - Paris\r\n" },
+        { "Hebrew with a year after a hyphen: the hyphen stays between the letter and the year",
+            "\xD7\xA0\xD7\x95\xD7\x9C\xD7\x93 \xD7\x91-1999", // נולד ב-1999
+            "1999-\xD7\x91 " + characters({ 0x5D3, 0x5DC, 0x5D5, 0x5E0 }),
+            "0,9 - \xD7\xA0\xD7\x95\xD7\x9C\xD7\x93\r\n9,-1 - \xD7\x91-1999\r\n" },
+        { "Hebrew with niqqud: every mark stays after the letter it sits on",
+            "\xD7\xA9\xD6\xB8\xD7\x81\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D", // שָׁלוֹם
+            characters({ 0x5DD, 0x5D5, 0x5B9, 0x5DC, 0x5E9, 0x5B8, 0x5C1 }), "" },
+        { "a French word inside Hebrew is not reversed",
+            "\xD7\xA7\xD7\xA8\xD7\x90\xD7\xAA\xD7\x99 \xC3\x89" "cole \xD7\x94\xD7\x99\xD7\x95\xD7\x9D", // קראתי École היום
+            characters({ 0x5DD, 0x5D5, 0x5D9, 0x5D4 }) + " \xC3\x89" "cole " + characters({ 0x5D9, 0x5EA, 0x5D0, 0x5E8, 0x5E7 }),
+            "" },
+        { "brackets are mirrored", shalom + " (" + shalom + ")", "(" + molahs + ") " + molahs, "" },
+        { "a row of left-to-right words keeps its order", "abc def", "abc def", "0,4 - abc\r\n4,-1 - def\r\n" },
+        { "empty words between two spaces", "a  b", "a  b", "0,2 - a\r\n2,3 - \r\n3,-1 - b\r\n" },
+        { "an empty row", "", "", "0,-1 - \r\n" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.piece);
+        SCOPED_TRACE(c.name);
         StderrCapture capture;
-        std::string reordered = reorderRightToLeft(c.piece);
-        EXPECT_EQ(capture.text(), c.diagnostics);
+        const std::string reordered = reorderRightToLeft(c.piece);
+        const std::string diagnostics = capture.text();
         EXPECT_EQ(reordered, c.display);
+        if (!c.diagnostics.empty()) {
+            EXPECT_EQ(diagnostics, c.diagnostics);
+        }
+        // One diagnostic line per space-separated word, whatever the row holds.
+        EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'),
+            std::count(c.piece.begin(), c.piece.end(), ' ') + 1);
     }
 }
 
@@ -229,6 +261,25 @@ std::vector<Uint32> drawn(const std::function<void()>& draw)
     std::vector<Uint32> copy(pixels, pixels + display.canvas->pitch / 4 * display.canvas->h);
     SDL_UnlockSurface(display.canvas);
     return copy;
+}
+
+int engineWidthOf(TTF_Font* font, const std::string& text)
+{
+    int width = 0;
+    TTF_SizeUTF8(font, text.c_str(), &width, nullptr);
+    return width;
+}
+
+// Draws the text as the font engine draws it, with its top-left corner at (x, y).
+void blitFromEngine(TTF_Font* font, const std::string& text, int x, int y)
+{
+    SDL_Color colour { static_cast<Uint8>(display.MainFG.red), static_cast<Uint8>(display.MainFG.green),
+        static_cast<Uint8>(display.MainFG.blue), 0 };
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
+    ASSERT_NE(rendered, nullptr);
+    SDL_Rect at { static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0 };
+    SDL_BlitSurface(rendered, nullptr, display.canvas, &at);
+    SDL_FreeSurface(rendered);
 }
 
 // A word of "s" and "i" letters measuring exactly the given width.
@@ -292,8 +343,11 @@ TEST_F(LineWrappingTest, JustifiedRowsSpreadTheFreeWidthOverTheSpaces)
 
 TEST_F(LineWrappingTest, RightToLeftRowsAreRightAligned)
 {
+    workspace.addGlyphFallbackFonts();
+    workspace.loadConfig(shippedConfig());
     display.rightToLeft = 1;
     const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const std::string molahs = "\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9";
     StderrCapture quiet;
     // Left-to-right words keep their order, right-aligned, with one space's width of margin.
     std::vector<Uint32> row = drawn([] { drawTextLine("abc def", 4, 13, Justify::No); });
@@ -303,9 +357,18 @@ TEST_F(LineWrappingTest, RightToLeftRowsAreRightAligned)
     EXPECT_TRUE(row == expected);
     EXPECT_EQ(countCanvasPixelsOtherThan(320 - 4 - widthOf(" "), 0, 4 + widthOf(" "), 240, display.MainBG), 0);
 
-    std::string shown = reorderRightToLeft(shalom + " 12");
+    // Hebrew letters (from DejaVu Sans, as Vera has none) right to left, the number after them
+    // on their left, right-aligned the same way.
     row = drawn([&] { drawTextLine(shalom + " 12", 0, 0, Justify::No); });
-    expected = drawn([&] { display.drawText(320 - widthOf(shown), 0, shown, display.mainFont); });
+    TTF_Font* dejaVu = TTF_OpenFont(DejaVuFontPath, 10);
+    ASSERT_NE(dejaVu, nullptr);
+    ASSERT_EQ(TTF_FontAscent(dejaVu), TTF_FontAscent(display.mainFont));
+    expected = drawn([&] {
+        const int left = 320 - (widthOf("12 ") + engineWidthOf(dejaVu, molahs) + widthOf(" "));
+        blitFromEngine(display.mainFont, "12 ", left, 0);
+        blitFromEngine(dejaVu, molahs, left + widthOf("12 "), 0);
+    });
+    TTF_CloseFont(dejaVu);
     EXPECT_TRUE(row == expected);
 
     // A justified row without spaces starts at x, also right to left.

@@ -33,6 +33,7 @@ Display::Display(Input& inputObject)
 // is gone (see Globals.cpp); the display only releases what it owns.
 Display::~Display()
 {
+    closeGlyphFallbacks();
     if (mainFont)
         TTF_CloseFont(mainFont);
     mainFont = nullptr;
@@ -86,8 +87,9 @@ static TTF_Font* tryOpenFont(const std::string& file, int size)
 // cannot use (below 1, or too large for it) opens no font at all, so every font is then tried
 // again at the default size.
 TTF_Font* Display::openFontWithFallback(const std::string& file, int size, int defaultSize, int bold,
-    const char* role)
+    const char* role, int& openedSize)
 {
+    openedSize = size;
     TTF_Font* font = tryOpenFont(file, size);
     if (!font) {
         fprintf(stderr, "Couldn't open %s font %s at size %d: %s\n", role, file.c_str(), size, TTF_GetError());
@@ -109,6 +111,7 @@ TTF_Font* Display::openFontWithFallback(const std::string& file, int size, int d
         }
         if (font)
             fprintf(stderr, "Using %s at size %d for the %s font instead\n", chosen.c_str(), chosenSize, role);
+        openedSize = chosenSize;
     }
     if (font && bold == 1)
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);
@@ -133,20 +136,79 @@ void Display::refreshResources()
 
     // Fonts are closed and opened again: what was measured with them is forgotten.
     m_textMeasures.forget();
+    closeGlyphFallbacks();
     if (mainFont)
         TTF_CloseFont(mainFont);
-    mainFont = openFontWithFallback(MainFont, MainFontSize, DefaultMainFontSize, MainFontBold, "reading");
+    int mainSize = 0;
+    mainFont = openFontWithFallback(MainFont, MainFontSize, DefaultMainFontSize, MainFontBold, "reading", mainSize);
+    m_mainFallbacks.font = mainFont;
+    m_mainFallbacks.file = MainFont;
+    m_mainFallbacks.size = mainSize;
+    m_mainFallbacks.bold = MainFontBold;
     mainLineHeight = mainFont ? TTF_FontHeight(mainFont) : 0;
     if (mainLineHeight < 1)
         mainLineHeight = 1;
 
     if (menuFont)
         TTF_CloseFont(menuFont);
-    menuFont = openFontWithFallback(MenuFont, MenuFontSize, DefaultMenuFontSize, MenuFontBold, "menu");
+    int menuSize = 0;
+    menuFont = openFontWithFallback(MenuFont, MenuFontSize, DefaultMenuFontSize, MenuFontBold, "menu", menuSize);
+    m_menuFallbacks.font = menuFont;
+    m_menuFallbacks.file = MenuFont;
+    m_menuFallbacks.size = menuSize;
+    m_menuFallbacks.bold = MenuFontBold;
     menuLineHeight = menuFont ? TTF_FontHeight(menuFont) : 0;
     if (menuLineHeight < 1)
         menuLineHeight = 1;
 
     linesPerPage = logicalHeight / mainLineHeight;
     ++layoutGeneration;
+}
+
+const char* const GlyphFallbackFonts[2] = { "DejaVuSans.ttf", "wqy-microhei.ttc" };
+
+void Display::closeGlyphFallbacks()
+{
+    for (GlyphFallbacks* family : { &m_mainFallbacks, &m_menuFallbacks }) {
+        for (TTF_Font*& font : family->fonts) {
+            if (font)
+                TTF_CloseFont(font);
+            font = nullptr;
+        }
+        *family = GlyphFallbacks();
+    }
+}
+
+// The reading font and the menu font borrow the glyphs they lack; any other font stands alone.
+// The fonts that lend them are opened the first time a text asks for them, at the size and weight
+// of the font they help: a reader of Latin text never opens them.
+TextMeasures::FontChain Display::chainFor(TTF_Font* font)
+{
+    TextMeasures::FontChain chain;
+    chain.fonts[chain.count++] = font;
+    GlyphFallbacks* family = nullptr;
+    if (font && font == m_mainFallbacks.font)
+        family = &m_mainFallbacks;
+    else if (font && font == m_menuFallbacks.font)
+        family = &m_menuFallbacks;
+    if (!family)
+        return chain;
+    if (!family->opened) {
+        family->opened = true;
+        size_t k = 0;
+        for (const char* file : GlyphFallbackFonts) {
+            if (family->file == file)
+                continue;
+            TTF_Font* lender = tryOpenFont(file, family->size);
+            if (!lender)
+                continue;
+            if (family->bold == 1)
+                TTF_SetFontStyle(lender, TTF_STYLE_BOLD);
+            family->fonts[k++] = lender;
+        }
+    }
+    for (TTF_Font* lender : family->fonts)
+        if (lender)
+            chain.fonts[chain.count++] = lender;
+    return chain;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/Colour.h"
+#include "display/TextLayout.h"
 #include "display/TextMeasures.h"
 
 #include <SDL/SDL.h>
@@ -41,6 +42,21 @@ public:
     void spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font);
     void drawText(int x, int y, const std::string& text, TTF_Font* font);
     void drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font);
+
+    // Texts are taken in the order they are written and shown in the order they are read: put in
+    // display order with the direction of their first strong letter (TextLayout), and drawn run by
+    // run, each character from the first font of the font's chain that has its glyph (the font
+    // itself, then, for the reading and the menu font, "DejaVuSans.ttf" and "wqy-microhei.ttc" of
+    // the working folder). A row keeps the font's height and baseline. Texts that need none of
+    // this (TextMeasures::TextNeeds) go to the font engine as they are.
+    //
+    // What the text needs in this font.
+    unsigned textNeeds(std::string_view text, TTF_Font* font);
+    // The text in display order in a paragraph of the given direction.
+    void displayOrder(std::string_view text, TextDirection base, std::string& shown);
+    // Measuring and drawing of a text already in display order: only the fonts are chosen.
+    int shownWidth(std::string_view shown, TTF_Font* font);
+    void drawShown(int x, int y, std::string_view shown, TTF_Font* font);
     void present();
     void showPleaseWait();
 
@@ -96,12 +112,38 @@ public:
 
 private:
     const char* fontEngineText(std::string_view text);
-    TTF_Font* openFontWithFallback(const std::string& file, int size, int defaultSize, int bold, const char* role);
+    TTF_Font* openFontWithFallback(const std::string& file, int size, int defaultSize, int bold, const char* role,
+        int& openedSize);
+    // The width of a text that the font engine may take as it is.
+    int engineWidth(std::string_view text, TTF_Font* font);
+    TextMeasures::FontChain chainFor(TTF_Font* font);
+    // Draws a text already in display order run by run; clip, when given, bounds the drawing.
+    void drawRuns(int x, int y, std::string_view shown, TTF_Font* font, const SDL_Rect* clip);
+    int runsWidth(std::string_view shown, TTF_Font* font);
+    void closeGlyphFallbacks();
 
     std::string m_fontEngineText;
     // The widths of texts in the open fonts, from glyph metrics remembered per font.
     TextMeasures m_textMeasures;
+    TextLayout m_layout;
+
+    // The fonts that lend the reading font and the menu font the glyphs they lack, opened at
+    // their size and weight when a text first needs them.
+    struct GlyphFallbacks {
+        TTF_Font* font = nullptr;
+        std::string file;
+        int size = 0;
+        int bold = 0;
+        bool opened = false;
+        TTF_Font* fonts[TextMeasures::FontChain::Most - 1] = {};
+    };
+    GlyphFallbacks m_mainFallbacks;
+    GlyphFallbacks m_menuFallbacks;
 };
+
+// The fonts, looked up in the working folder, that lend their glyphs to the reading and menu
+// fonts, in order.
+extern const char* const GlyphFallbackFonts[2];
 
 // The configuration file, relative to the working folder.
 constexpr const char* ConfigFileName = "lumora.cfg";

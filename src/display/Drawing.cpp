@@ -124,12 +124,11 @@ const char* Display::fontEngineText(std::string_view text)
     return m_fontEngineText.c_str();
 }
 
-// The width comes from the remembered glyph metrics, which give exactly what the font engine's
-// text-size function gives; the font engine is asked itself only for what they do not cover.
-int Display::textWidth(std::string_view text, TTF_Font* font)
+// The width of a text the font engine may take as it is: from the remembered glyph metrics, which
+// give exactly what the font engine's text-size function gives; the font engine is asked itself
+// only for what they do not cover.
+int Display::engineWidth(std::string_view text, TTF_Font* font)
 {
-    if (!font || text.empty())
-        return 0;
     int w = 0;
     if (m_textMeasures.width(font, text, w))
         return w;
@@ -138,9 +137,75 @@ int Display::textWidth(std::string_view text, TTF_Font* font)
     return w;
 }
 
+// A font whose measuring the remembered metrics do not repeat (never one of the program's own)
+// is looked at character by character.
+unsigned Display::textNeeds(std::string_view text, TTF_Font* font)
+{
+    if (!font || text.empty())
+        return 0;
+    int w = 0;
+    unsigned needs = 0;
+    if (m_textMeasures.width(font, text, w, needs))
+        return needs;
+    needs = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const uint32_t character = decodeCharacter(text, i, length);
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        i += length;
+        if (asksForReordering(character))
+            needs |= TextMeasures::Reordering;
+        if ((lead >= 0x80 && length == 1) || character > 0xFFFF
+            || TTF_GlyphIsProvided(font, static_cast<Uint16>(character)) == 0)
+            needs |= TextMeasures::OtherFonts;
+    }
+    return needs;
+}
+
+void Display::displayOrder(std::string_view text, TextDirection base, std::string& shown)
+{
+    m_layout.displayOrder(text, base, shown);
+}
+
+int Display::runsWidth(std::string_view shown, TTF_Font* font)
+{
+    std::vector<TextMeasures::Run> runs;
+    std::string runText;
+    m_textMeasures.cutRuns(chainFor(font), shown, runs, runText);
+    int width = 0;
+    for (const TextMeasures::Run& run : runs)
+        width += engineWidth(std::string_view(runText).substr(run.begin, run.end - run.begin), run.font);
+    return width;
+}
+
+int Display::textWidth(std::string_view text, TTF_Font* font)
+{
+    if (!font || text.empty())
+        return 0;
+    const unsigned needs = textNeeds(text, font);
+    if (needs == 0)
+        return engineWidth(text, font);
+    if (needs & TextMeasures::Reordering) {
+        std::string shown;
+        m_layout.displayOrder(text, firstStrongDirection(text), shown);
+        return shownWidth(shown, font);
+    }
+    return runsWidth(text, font);
+}
+
+int Display::shownWidth(std::string_view shown, TTF_Font* font)
+{
+    if (!font || shown.empty())
+        return 0;
+    if (textNeeds(shown, font) & TextMeasures::OtherFonts)
+        return runsWidth(shown, font);
+    return engineWidth(shown, font);
+}
+
 void Display::spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font)
 {
-    if (font && m_textMeasures.spaceWidths(font, text, spaces))
+    unsigned needs = 0;
+    if (font && m_textMeasures.spaceWidths(font, text, spaces, needs) && needs == 0)
         return;
     spaces.clear();
     for (size_t at = 0; at < text.size(); ++at)
@@ -160,11 +225,54 @@ static SDL_Surface* renderText(const char* text, TTF_Font* font, const Colour& c
     return TTF_RenderUTF8_Blended(font, text, fg);
 }
 
-void Display::drawText(int x, int y, const std::string& text, TTF_Font* font)
+// The part of both rectangles; an empty one when they do not meet.
+static SDL_Rect intersection(const SDL_Rect& a, const SDL_Rect& b)
 {
-    if (!canvas)
+    const int left = std::max<int>(a.x, b.x);
+    const int top = std::max<int>(a.y, b.y);
+    const int right = std::min<int>(a.x + a.w, b.x + b.w);
+    const int bottom = std::min<int>(a.y + a.h, b.y + b.h);
+    return rect16(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
+// Each run is drawn in its own font where the one before it ended, its baseline on the font's
+// baseline, and cut to the font's row: a taller font lending a glyph never reaches into the rows
+// above and below.
+void Display::drawRuns(int x, int y, std::string_view shown, TTF_Font* font, const SDL_Rect* clip)
+{
+    std::vector<TextMeasures::Run> runs;
+    std::string runText;
+    m_textMeasures.cutRuns(chainFor(font), shown, runs, runText);
+    const int ascent = TTF_FontAscent(font);
+    SDL_Rect row = rect16(x, y, 0, TTF_FontHeight(font));
+    row.x = -32768;
+    row.w = 65535;
+    if (clip)
+        row = intersection(row, *clip);
+    for (const TextMeasures::Run& run : runs) {
+        const std::string_view text = std::string_view(runText).substr(run.begin, run.end - run.begin);
+        const int width = engineWidth(text, run.font);
+        SDL_Surface* rendered = renderText(fontEngineText(text), run.font, MainFG);
+        if (rendered) {
+            SDL_SetClipRect(canvas, &row);
+            SDL_Rect at = rect16(x, y + ascent - TTF_FontAscent(run.font), 0, 0);
+            SDL_BlitSurface(rendered, nullptr, canvas, &at);
+            SDL_SetClipRect(canvas, nullptr);
+            SDL_FreeSurface(rendered);
+        }
+        x += width;
+    }
+}
+
+void Display::drawShown(int x, int y, std::string_view shown, TTF_Font* font)
+{
+    if (!canvas || !font || shown.empty())
         return;
-    SDL_Surface* rendered = renderText(fontEngineText(text), font, MainFG);
+    if (textNeeds(shown, font) & TextMeasures::OtherFonts) {
+        drawRuns(x, y, shown, font, nullptr);
+        return;
+    }
+    SDL_Surface* rendered = renderText(fontEngineText(shown), font, MainFG);
     if (!rendered)
         return;
     SDL_Rect at = rect16(x, y, 0, 0);
@@ -172,14 +280,37 @@ void Display::drawText(int x, int y, const std::string& text, TTF_Font* font)
     SDL_FreeSurface(rendered);
 }
 
+void Display::drawText(int x, int y, const std::string& text, TTF_Font* font)
+{
+    if (!canvas || !font || text.empty())
+        return;
+    if (textNeeds(text, font) & TextMeasures::Reordering) {
+        std::string shown;
+        m_layout.displayOrder(text, firstStrongDirection(text), shown);
+        drawShown(x, y, shown, font);
+        return;
+    }
+    drawShown(x, y, text, font);
+}
+
 void Display::drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font)
 {
-    if (!canvas)
+    if (!canvas || !font || text.empty())
         return;
+    SDL_Rect clip = rect16(x, y, w, h);
+    const unsigned needs = textNeeds(text, font);
+    if (needs != 0) {
+        std::string shown;
+        if (needs & TextMeasures::Reordering)
+            m_layout.displayOrder(text, firstStrongDirection(text), shown);
+        else
+            shown = text;
+        drawRuns(x, y, shown, font, &clip);
+        return;
+    }
     SDL_Surface* rendered = renderText(fontEngineText(text), font, MainFG);
     if (!rendered)
         return;
-    SDL_Rect clip = rect16(x, y, w, h);
     SDL_SetClipRect(canvas, &clip);
     SDL_Rect at = rect16(x, y, 0, 0);
     SDL_BlitSurface(rendered, nullptr, canvas, &at);

@@ -1,5 +1,7 @@
 #include "display/TextMeasures.h"
 
+#include "display/TextLayout.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +27,7 @@
 namespace {
 
 // How many fonts are remembered at once; more means fonts came and went, and all are forgotten.
-constexpr size_t MostFonts = 4;
+constexpr size_t MostFonts = 8;
 
 constexpr uint32_t SquareSide = 256;
 constexpr int16_t NotAsked = INT16_MIN;
@@ -103,6 +105,7 @@ struct TextMeasures::FontTable {
         glyph.right = advance > maxx ? advance : maxx;
         glyph.advance = advance;
         glyph.index = static_cast<uint32_t>(TTF_GlyphIsProvided(font, character));
+        glyph.needs = (glyph.index == 0 ? OtherFonts : 0u) | (asksForReordering(character) ? Reordering : 0u);
         page->states[slot] = GlyphState::Known;
         if (character < 128) {
             ascii[character] = glyph;
@@ -201,7 +204,8 @@ TextMeasures::FontTable* TextMeasures::table(TTF_Font* font)
 // the width and the return value tells where the font engine stopped reading characters: the end
 // of the text, or earlier at a zero byte or a character 0.
 template <typename Visitor>
-bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, Visitor& visitor)
+bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, unsigned& needs,
+    Visitor& visitor)
 {
     // The font engine converts the text up to its first zero byte, but a sequence that starts
     // before it takes its bytes from wherever they are: the text's own bytes, then zeros. So the
@@ -228,6 +232,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
     int maxx = 0;
     uint32_t previous = 0;
     bool swapped = false;
+    unsigned seen = 0;
     size_t i = 0;
     while (i < size) {
         visitor.character(i, maxx - minx);
@@ -235,6 +240,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
         // The usual case, a letter below 0x80 whose glyph is known.
         if (lead - 1u < 0x7Fu && !swapped && asciiKnown[lead]) {
             const Glyph& glyph = ascii[lead];
+            seen |= glyph.needs;
             if (kerning && previous != 0 && glyph.index != 0)
                 x += kern(previous, glyph.index);
             minx = std::min(minx, x + glyph.minx);
@@ -248,15 +254,26 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
             break;
         uint16_t character;
         size_t length = 1;
+        // Whether the bytes after the lead byte continue its sequence; a text that is no
+        // well-formed UTF-8 is drawn with U+FFFD where it fails.
+        auto continues = [&](size_t k) { return (byteAt(i + k) & 0xC0u) == 0x80u; };
         if (lead < 0xC0) {
             character = static_cast<uint16_t>(lead);
+            if (lead >= 0x80)
+                seen |= OtherFonts;
         } else if (lead < 0xE0) {
             character = static_cast<uint16_t>(((lead & 0x1Fu) << 6) | (byteAt(i + 1) & 0x3Fu));
             length = 2;
+            if (lead < 0xC2 || !continues(1))
+                seen |= OtherFonts;
         } else if (lead < 0xF0) {
             character = static_cast<uint16_t>(((lead & 0x0Fu) << 12) | ((byteAt(i + 1) & 0x3Fu) << 6) | (byteAt(i + 2) & 0x3Fu));
             length = 3;
+            if (!continues(1) || !continues(2) || character < 0x800 || (character >= 0xD800 && character < 0xE000))
+                seen |= OtherFonts;
         } else {
+            // Beyond 16 bits, or no character at all: the font engine would draw another one.
+            seen |= OtherFonts;
             // The lead byte's own bits lie above the 16 bits that are kept.
             character = static_cast<uint16_t>(((byteAt(i + 1) & 0x0Fu) << 12) | ((byteAt(i + 2) & 0x3Fu) << 6)
                 | (byteAt(i + 3) & 0x3Fu));
@@ -274,14 +291,17 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
         i = next;
         if (character == ByteOrderMark) {
             swapped = false;
+            seen |= Reordering;
         } else if (character == SwappedByteOrderMark) {
             swapped = true;
+            seen |= Reordering;
         } else {
             if (swapped)
                 character = static_cast<uint16_t>((character << 8) | (character >> 8));
             const Glyph* glyph = fontTable.glyph(character);
             if (!glyph)
                 return false;
+            seen |= glyph->needs;
             if (kerning && previous != 0 && glyph->index != 0)
                 x += kern(previous, glyph->index);
             minx = std::min(minx, x + glyph->minx);
@@ -294,6 +314,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
     }
     stop = std::min(i, size);
     result = maxx - minx;
+    needs = seen;
     return true;
 }
 
@@ -308,12 +329,73 @@ struct NoVisitor {
 
 bool TextMeasures::width(TTF_Font* font, std::string_view text, int& result)
 {
+    unsigned needs = 0;
+    return width(font, text, result, needs);
+}
+
+bool TextMeasures::width(TTF_Font* font, std::string_view text, int& result, unsigned& needs)
+{
     FontTable* fontTable = font ? table(font) : nullptr;
     if (!fontTable)
         return false;
     NoVisitor visitor;
     size_t stop = 0;
-    return walk(*fontTable, text, result, stop, visitor);
+    return walk(*fontTable, text, result, stop, needs, visitor);
+}
+
+bool TextMeasures::provides(TTF_Font* font, uint16_t character)
+{
+    FontTable* fontTable = table(font);
+    if (!fontTable)
+        return TTF_GlyphIsProvided(font, character) != 0;
+    const Glyph* glyph = fontTable->glyph(character);
+    return glyph && glyph->index != 0;
+}
+
+void TextMeasures::cutRuns(const FontChain& chain, std::string_view text, std::vector<Run>& runs, std::string& runText)
+{
+    runs.clear();
+    runText.clear();
+    if (chain.count == 0)
+        return;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        uint32_t character = decodeCharacter(text, i, length);
+        i += length;
+        // The font engine keeps 16 bits of a character and reads a byte-order mark as an order
+        // of bytes: neither may reach it.
+        if (character == ByteOrderMark)
+            continue;
+        if (character > 0xFFFF || character == SwappedByteOrderMark)
+            character = ReplacementCharacter;
+        TTF_Font* font = chain.fonts[0];
+        // Most characters come from the first font, whose answer the walk has at hand.
+        if (!provides(font, static_cast<uint16_t>(character))) {
+            for (size_t k = 1; k < chain.count; ++k) {
+                if (chain.fonts[k] && provides(chain.fonts[k], static_cast<uint16_t>(character))) {
+                    font = chain.fonts[k];
+                    break;
+                }
+            }
+        }
+        if (runs.empty() || runs.back().font != font)
+            runs.push_back(Run { font, runText.size(), runText.size() });
+        appendUtf8(runText, character);
+        runs.back().end = runText.size();
+    }
+}
+
+bool TextMeasures::width(const FontChain& chain, std::string_view text, int& result)
+{
+    cutRuns(chain, text, m_runs, m_runText);
+    result = 0;
+    for (const Run& run : m_runs) {
+        int runWidth = 0;
+        if (!width(run.font, std::string_view(m_runText).substr(run.begin, run.end - run.begin), runWidth))
+            return false;
+        result += runWidth;
+    }
+    return true;
 }
 
 // The spaces are measured in one walk: a space where a character begins ends a part whose
@@ -321,6 +403,12 @@ bool TextMeasures::width(TTF_Font* font, std::string_view text, int& result)
 // character before it took as one of its bytes (the part alone would read a zero there instead),
 // or one after the place where the font engine stopped, is measured on its own.
 bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces)
+{
+    unsigned needs = 0;
+    return spaceWidths(font, text, spaces, needs);
+}
+
+bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces, unsigned& needs)
 {
     FontTable* fontTable = font ? table(font) : nullptr;
     if (!fontTable)
@@ -346,7 +434,7 @@ bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vecto
     } visitor { text.data(), m_spaces.data() };
     int total = 0;
     size_t stop = 0;
-    const bool measured = walk(*fontTable, text, total, stop, visitor);
+    const bool measured = walk(*fontTable, text, total, stop, needs, visitor);
     spaces.assign(m_spaces.data(), visitor.out);
     if (!measured)
         return false;

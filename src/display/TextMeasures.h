@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,39 @@ public:
     // whose arithmetic is not reproduced here, or a glyph whose metrics cannot be had.
     bool width(TTF_Font* font, std::string_view text, int& width);
 
+    // What a text asks for besides the font engine's own drawing (TextNeeds bits).
+    enum TextNeeds : unsigned {
+        // Right-to-left letters, Arabic numbers, direction marks or byte-order marks: the text
+        // must be put in display order (TextLayout) first.
+        Reordering = 1,
+        // A character this font has no glyph for, a character beyond 16 bits, or bytes that are
+        // no well-formed UTF-8: the text must be cut into runs of other fonts (and U+FFFD).
+        OtherFonts = 2,
+    };
+    // As width(), also telling what the text needs.
+    bool width(TTF_Font* font, std::string_view text, int& width, unsigned& needs);
+
+    // The fonts a text is drawn with: each character with the first of them that has its glyph,
+    // or with the first when none has it. Characters beyond 16 bits and bytes that are no
+    // well-formed UTF-8 are drawn as U+FFFD.
+    struct FontChain {
+        static constexpr size_t Most = 4;
+        TTF_Font* fonts[Most] = {};
+        size_t count = 0;
+    };
+    // One run of a text cut for drawing: its font and its characters, as UTF-8 in runText.
+    struct Run {
+        TTF_Font* font;
+        size_t begin;
+        size_t end;
+    };
+    // Cuts a text (in the order it is shown) into runs of one font each.
+    void cutRuns(const FontChain& chain, std::string_view text, std::vector<Run>& runs, std::string& runText);
+    // The width of a text drawn run by run, each run in its own font: the sum of what the font
+    // engine measures for each run. False as for width() when a run must be measured by the font
+    // engine itself.
+    bool width(const FontChain& chain, std::string_view text, int& width);
+
     // Every space (0x20) of the text, in order, with the width of the text before it, as width()
     // gives it for that part alone. False as for width().
     struct SpaceWidth {
@@ -31,6 +65,8 @@ public:
         int width;
     };
     bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces);
+    // As spaceWidths(), also telling what the whole text needs (see TextNeeds).
+    bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces, unsigned& needs);
 
     // Forgets every font; called whenever fonts are closed, as a new font may get the address of
     // an old one.
@@ -42,6 +78,7 @@ private:
         int32_t right = 0;  // the farther of the advance and the glyph's right edge
         int32_t advance = 0;
         uint32_t index = 0;
+        unsigned needs = 0;  // TextNeeds of the character in this font
     };
     enum class GlyphState : uint8_t { Unknown, Known, Failed };
     struct GlyphPage {
@@ -52,8 +89,13 @@ private:
 
     FontTable* table(TTF_Font* font);
     template <typename Visitor>
-    static bool walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, Visitor& visitor);
+    static bool walk(FontTable& fontTable, std::string_view text, int& result, size_t& stop, unsigned& needs,
+        Visitor& visitor);
+    // Whether the font has a glyph for the character.
+    bool provides(TTF_Font* font, uint16_t character);
 
     std::vector<std::unique_ptr<FontTable>> m_fonts;
     std::vector<SpaceWidth> m_spaces;
+    std::vector<Run> m_runs;
+    std::string m_runText;
 };

@@ -29,34 +29,3 @@ std::vector<std::string> wrapLine(const std::string& text)
         pieces.emplace_back(text, piece.start, piece.length);
     return pieces;
 }
-
-std::string reorderRightToLeft(const std::string& piece)
-{
-    std::string result;
-    std::string run;
-    size_t start = 0;
-    for (;;) {
-        size_t space = piece.find(' ', start);
-        std::string word = piece.substr(start, space == std::string::npos ? std::string::npos : space - start);
-        int next = space == std::string::npos ? -1 : static_cast<int>(space + 1);
-        std::fprintf(stderr, "%d,%d - %s\r\n", static_cast<int>(start), next, word.c_str());
-        bool rightToLeftWord = !word.empty() && static_cast<unsigned char>(word[0]) >= 0x80;
-        if (rightToLeftWord) {
-            if (!run.empty()) {
-                result = run + " " + result;
-                run.clear();
-            }
-            result = reverseCharacters(word) + " " + result;
-        } else if (run.empty()) {
-            run = word;
-        } else {
-            run += " " + word;
-        }
-        if (space == std::string::npos)
-            break;
-        start = space + 1;
-    }
-    if (!run.empty())
-        result = run + " " + result;
-    return result;
-}

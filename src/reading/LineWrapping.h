@@ -13,7 +13,8 @@ std::string reverseCharacters(const std::string& word);
 // remembered breaks of LineBreaks.h.
 std::vector<std::string> wrapLine(const std::string& text);
 
-// The words of a right-to-left row in display order.
+// A row of a right-to-left paragraph in display order (see TextLineDrawing.h); a diagnostic line
+// per space-separated word goes to the error stream.
 std::string reorderRightToLeft(const std::string& piece);
 
 // Draws one row at (x, y): left-aligned, right-aligned for right-to-left text, or justified.

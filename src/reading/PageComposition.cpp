@@ -5,6 +5,7 @@
 #include "reading/Document.h"
 #include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"
+#include "reading/TextLineDrawing.h"
 
 #include <cstdint>
 
@@ -71,7 +72,8 @@ int32_t lengthWithDroppedBytes(const LineBreakCache::Prefix& pieces, size_t coun
 
 void drawPiece(const std::string& line, const Piece& piece, int y, Justify justify)
 {
-    drawTextLine(line.substr(piece.start, piece.length), leftMargin(), y, justify);
+    // A row is ordered with the direction of its paragraph, which its own letters may not show.
+    drawTextLine(line.substr(piece.start, piece.length), leftMargin(), y, justify, paragraphDirection(line));
 }
 
 // The clear page with the progress bar: how far line t lies into the document.

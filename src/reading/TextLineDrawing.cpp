@@ -1,10 +1,11 @@
-#include "reading/LineWrapping.h"
+#include "reading/TextLineDrawing.h"
 
 #include "core/Globals.h"
 #include "display/Display.h"
 #include "settings/TextFields.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -26,7 +27,8 @@ std::vector<std::string> justifiedWords(const std::string& text)
 }
 
 // Spreads the free width of the row over the spaces of the piece: the first gaps take one pixel
-// more until the rest is used up, so the last word ends at the right edge of the text.
+// more until the rest is used up, so the last word ends at the right edge of the text. The row is
+// already in display order: its words are drawn from left to right.
 void drawJustified(const std::string& text, int spaces, int x, int y)
 {
     std::vector<std::string> words = justifiedWords(text);
@@ -34,7 +36,7 @@ void drawJustified(const std::string& text, int spaces, int x, int y)
     widths.reserve(words.size());
     int used = 0;
     for (const std::string& word : words) {
-        widths.push_back(display.textWidth(word, display.mainFont));
+        widths.push_back(display.shownWidth(word, display.mainFont));
         used += widths.back();
     }
     int free = display.logicalWidth - 4 - used;
@@ -49,7 +51,7 @@ void drawJustified(const std::string& text, int spaces, int x, int y)
     else
         gap += 1;
     for (size_t i = 0; i < words.size(); ++i) {
-        display.drawText(x, y, words[i], display.mainFont);
+        display.drawShown(x, y, words[i], display.mainFont);
         extra -= 1;
         x += widths[i] + gap;
         if (extra == 0)
@@ -59,15 +61,52 @@ void drawJustified(const std::string& text, int spaces, int x, int y)
 
 }
 
+TextDirection paragraphDirection(std::string_view line)
+{
+    return display.rightToLeft == 1 ? TextDirection::RightToLeft : firstStrongDirection(line);
+}
+
+// A diagnostic line per space-separated word of the row, on the error stream: where the word
+// starts, where the next one starts (-1 after the last), and the word.
+std::string reorderRightToLeft(const std::string& piece)
+{
+    size_t start = 0;
+    for (;;) {
+        size_t space = piece.find(' ', start);
+        std::string word = piece.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        int next = space == std::string::npos ? -1 : static_cast<int>(space + 1);
+        std::fprintf(stderr, "%d,%d - %s\r\n", static_cast<int>(start), next, word.c_str());
+        if (space == std::string::npos)
+            break;
+        start = space + 1;
+    }
+    std::string shown;
+    display.displayOrder(piece, TextDirection::RightToLeft, shown);
+    return shown;
+}
+
 void drawTextLine(const std::string& piece, int x, int y, Justify justify)
 {
-    int spaces = static_cast<int>(std::count(piece.begin(), piece.end(), ' '));
-    std::string text = display.rightToLeft == 1 ? reorderRightToLeft(piece) : piece;
+    drawTextLine(piece, x, y, justify, paragraphDirection(piece));
+}
+
+void drawTextLine(const std::string& piece, int x, int y, Justify justify, TextDirection paragraph)
+{
+    const int spaces = static_cast<int>(std::count(piece.begin(), piece.end(), ' '));
+    const bool rightToLeft = paragraph == TextDirection::RightToLeft;
+    std::string text;
+    if (rightToLeft)
+        text = reorderRightToLeft(piece);
+    else if (display.textNeeds(piece, display.mainFont) & TextMeasures::Reordering)
+        display.displayOrder(piece, TextDirection::LeftToRight, text);
+    else
+        text = piece;
     if (justify == Justify::Yes) {
         drawJustified(text, spaces, x, y);
         return;
     }
-    if (display.rightToLeft == 1)
-        x = display.logicalWidth - display.textWidth(text, display.mainFont) - x;
-    display.drawText(x, y, text, display.mainFont);
+    // Right to left, the row ends one space's width before the right margin.
+    if (rightToLeft)
+        x = display.logicalWidth - display.shownWidth(text + " ", display.mainFont) - x;
+    display.drawShown(x, y, text, display.mainFont);
 }

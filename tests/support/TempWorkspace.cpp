@@ -18,6 +18,7 @@ namespace testing_support {
 const char* const VeraFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
 const char* const SansFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 const char* const DejaVuFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const CjkFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 std::string sourceDir()
 {
@@ -56,6 +57,13 @@ TempWorkspace::~TempWorkspace()
     std::error_code ignored;
     fs::current_path(m_oldWorkingDir, ignored);
     fs::remove_all(m_path, ignored);
+}
+
+void TempWorkspace::addGlyphFallbackFonts()
+{
+    std::error_code ignored;
+    fs::create_symlink(DejaVuFontPath, m_path + "/DejaVuSans.ttf", ignored);
+    fs::create_symlink(CjkFontPath, m_path + "/wqy-microhei.ttc", ignored);
 }
 
 std::string TempWorkspace::write(const std::string& relativePath, const std::string& content)

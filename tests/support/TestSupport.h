@@ -20,6 +20,7 @@ namespace testing_support {
 extern const char* const VeraFontPath;      // Bitstream Vera Sans
 extern const char* const SansFontPath;      // Liberation Sans, metric-compatible with Arial
 extern const char* const DejaVuFontPath;    // DejaVu Sans, with Hebrew and Arabic letters
+extern const char* const CjkFontPath;       // WenQuanYi Micro Hei, with Chinese, Japanese, Korean
 
 // The repository's top folder (for the shipped configuration and the sample library).
 std::string sourceDir();
@@ -45,6 +46,10 @@ public:
     void makeFolder(const std::string& relativePath);
     // Writes lumora.cfg and loads the settings into the global display.
     void loadConfig(const std::string& configText);
+    // Puts the fonts that lend the reading and menu fonts their missing letters in the folder:
+    // "DejaVuSans.ttf" and "wqy-microhei.ttc" (links to the Debian fonts). The settings must be
+    // loaded afterwards for them to be used.
+    void addGlyphFallbackFonts();
 
 private:
     std::string m_path;
