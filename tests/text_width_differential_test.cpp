@@ -354,3 +354,77 @@ TEST_F(TextWidthDifferentialTest, ChangedStylesAreMeasuredAnewAndUnknownOnesAreL
     EXPECT_TRUE(measures.width(font.get(), "AV", width));
     EXPECT_EQ(width, engineWidth(font.get(), "AV"));
 }
+
+TEST_F(TextWidthDifferentialTest, MixedRowsMeasureRunByRunAsTheFontEngineMeasuresEachRunInItsOwnFont)
+{
+    // Rows mixing Latin, Cyrillic, Greek, Hebrew, Arabic and its presentation forms, ideographs,
+    // characters beyond 16 bits and characters no font has, measured through a reading font and
+    // the fonts that lend it letters. The runs are cut here from the characters themselves: each
+    // character goes to the first font that has its glyph (the first font when none has it), a
+    // character beyond 16 bits is U+FFFD; the width is the sum of the font engine's widths.
+    static const uint32_t Ranges[][2] = {
+        { 0x20, 0x7F }, { 0xA0, 0x180 }, { 0x370, 0x3D0 }, { 0x400, 0x460 }, { 0x5B0, 0x5EB }, { 0x620, 0x660 },
+        { 0xFE70, 0xFEFC }, { 0x4E00, 0x4E80 }, { 0x3040, 0x30A0 }, { 0xAC00, 0xAC40 }, { 0x2000, 0x2070 },
+        { 0x1F600, 0x1F640 }, { 0x29E30, 0x29E40 }, { 0x0E00, 0x0E10 },
+    };
+    TextGenerator random(23);
+    std::vector<std::vector<uint32_t>> rows;
+    for (int i = 0; i < 80; ++i) {
+        std::vector<uint32_t> row;
+        const uint32_t length = 1 + random.below(60);
+        for (uint32_t k = 0; k < length; ++k) {
+            const uint32_t* range = Ranges[random.below(sizeof Ranges / sizeof Ranges[0])];
+            row.push_back(random.below(4) == 0 ? ' ' : range[0] + random.below(range[1] - range[0]));
+        }
+        rows.push_back(row);
+    }
+    const char* const Readers[] = { VeraFontPath, SansFontPath };
+    for (const char* reader : Readers) {
+        for (int size : { 6, 10, 13, 24 }) {
+            for (Style style : { Style::Normal, Style::Bold }) {
+                SCOPED_TRACE(std::string(reader) + " " + std::to_string(size) + (style == Style::Bold ? " bold" : ""));
+                OpenFont first(reader, size, style);
+                OpenFont dejaVu(DejaVuFontPath, size, style);
+                OpenFont cjk(CjkFontPath, size, style);
+                ASSERT_NE(cjk.get(), nullptr);
+                TextMeasures::FontChain chain;
+                chain.fonts[chain.count++] = first.get();
+                chain.fonts[chain.count++] = dejaVu.get();
+                chain.fonts[chain.count++] = cjk.get();
+                for (const std::vector<uint32_t>& row : rows) {
+                    std::string text;
+                    std::string run;
+                    TTF_Font* runFont = nullptr;
+                    int expected = 0;
+                    size_t runs = 0;
+                    for (uint32_t character : row) {
+                        text += utf8(character);
+                        const uint32_t drawn = character > 0xFFFF ? 0xFFFD : character;
+                        TTF_Font* font = chain.fonts[0];
+                        for (size_t k = 0; k < chain.count; ++k) {
+                            if (TTF_GlyphIsProvided(chain.fonts[k], static_cast<Uint16>(drawn))) {
+                                font = chain.fonts[k];
+                                break;
+                            }
+                        }
+                        if (font != runFont && !run.empty()) {
+                            expected += engineWidth(runFont, run);
+                            ++runs;
+                            run.clear();
+                        }
+                        runFont = font;
+                        run += utf8(drawn);
+                    }
+                    if (!run.empty()) {
+                        expected += engineWidth(runFont, run);
+                        ++runs;
+                    }
+                    int width = -1;
+                    ASSERT_TRUE(measures.width(chain, text, width)) << shown(text);
+                    ASSERT_EQ(width, expected) << shown(text) << " in " << runs << " runs";
+                }
+            }
+            measures.forget();
+        }
+    }
+}

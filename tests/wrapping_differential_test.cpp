@@ -5,9 +5,11 @@
 
 #include "TestSupport.h"
 
+#include "display/TextLayout.h"
 #include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
+#include "reading/TextLineDrawing.h"
 #include "reading/TextCleanup.h"
 #include "shell/Globals.h"
 
@@ -89,10 +91,20 @@ struct WrapMeasures {
     }
 };
 
-// The font engine reads up to three bytes past the end of a text that ends inside a multi-byte
-// sequence: the reference measures with zero bytes there, as the reader does, so that such a
-// measure does not depend on whatever memory follows the text.
-int widthOf(const std::string& text) { return text.empty() ? 0 : WrapMeasures::engineWidth(text + std::string(4, '\0')); }
+// The reference measures what the display draws: bytes that are no well-formed UTF-8 and
+// characters beyond 16 bits, which the font engine would take for other characters, are drawn
+// as U+FFFD (the working folder has no fonts to lend letters, so the reading font draws all).
+int widthOf(const std::string& text)
+{
+    std::string drawn;
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        uint32_t character = decodeCharacter(text, i, length);
+        i += length;
+        appendUtf8(drawn, character > 0xFFFF ? ReplacementCharacter : character);
+    }
+    return drawn.empty() ? 0 : WrapMeasures::engineWidth(drawn);
+}
 
 bool fits(const std::string& rest, size_t bytes, const WrapMeasures& measures)
 {
@@ -302,7 +314,7 @@ bool plainDrawPageForward(Shift shift)
         for (size_t i = 0; i < pieces.size(); ++i) {
             bool last = i + 1 == pieces.size();
             drawTextLine(pieces[i], leftMargin(), (row + static_cast<int32_t>(i)) * display.mainLineHeight,
-                justifyRow(last));
+                justifyRow(last), paragraphDirection(line));
             drawPos.offset += static_cast<int32_t>(pieces[i].size()) + 1;
             drawnCount = i + 1;
             if (last || row + static_cast<int32_t>(i) + 1 >= rows)
@@ -386,7 +398,7 @@ bool plainDrawPageBackward(Shift shift)
         for (size_t j = 0; j < pieces.size(); ++j) {
             const std::string& piece = pieces[pieces.size() - 1 - j];
             int32_t y = (rows - 1 - (row + static_cast<int32_t>(j))) * display.mainLineHeight;
-            drawTextLine(piece, leftMargin(), y, justifyRow(j == 0));
+            drawTextLine(piece, leftMargin(), y, justifyRow(j == 0), paragraphDirection(line));
             drawnCount = j + 1;
             if (j + 1 == pieces.size() || row + static_cast<int32_t>(j) + 1 >= rows)
                 break;

@@ -1,0 +1,272 @@
+// Text in the scripts of the world on the real canvas: letters the reading and menu fonts lack
+// drawn from the fonts that lend them, characters the font engine cannot address drawn as U+FFFD,
+// Arabic pages joined and right to left, Hebrew books right-aligned without a language file.
+// Every expected drawing is made by the font engine itself from the forms given here.
+
+#include "TestSupport.h"
+
+#include "display/TextLayout.h"
+#include "reading/LineWrapping.h"
+#include "reading/PageComposition.h"
+#include "shell/Globals.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// A font opened for one test.
+class OpenFont {
+public:
+    OpenFont(const char* path, int size) : m_font(TTF_OpenFont(path, size)) {}
+    ~OpenFont()
+    {
+        if (m_font)
+            TTF_CloseFont(m_font);
+    }
+    OpenFont(const OpenFont&) = delete;
+    OpenFont& operator=(const OpenFont&) = delete;
+    TTF_Font* get() const { return m_font; }
+
+private:
+    TTF_Font* m_font;
+};
+
+std::string characters(std::initializer_list<uint32_t> codes)
+{
+    std::string text;
+    for (uint32_t code : codes)
+        appendUtf8(text, code);
+    return text;
+}
+
+int engineWidth(TTF_Font* font, const std::string& text)
+{
+    int width = 0;
+    TTF_SizeUTF8(font, text.c_str(), &width, nullptr);
+    return width;
+}
+
+// Draws the text as the font engine draws it, its top-left corner at (x, y); returns its width.
+int blitFromEngine(TTF_Font* font, const std::string& text, int x, int y)
+{
+    SDL_Color colour { static_cast<Uint8>(display.MainFG.red), static_cast<Uint8>(display.MainFG.green),
+        static_cast<Uint8>(display.MainFG.blue), 0 };
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
+    if (!rendered) {
+        ADD_FAILURE() << "the font engine drew nothing";
+        return 0;
+    }
+    SDL_Rect at { static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0 };
+    SDL_BlitSurface(rendered, nullptr, display.canvas, &at);
+    SDL_FreeSurface(rendered);
+    return engineWidth(font, text);
+}
+
+std::vector<Uint32> drawn(const std::function<void()>& draw)
+{
+    display.clear();
+    draw();
+    return canvasCopy();
+}
+
+// The page the page composition draws from the start of the document.
+std::vector<Uint32> firstPage()
+{
+    document.drawPos = TextPos();
+    document.anchorPos = TextPos();
+    drawPageForward(Shift::No);
+    return canvasCopy();
+}
+
+// The clear page with the progress bar of the first page, as the page composition starts it.
+void startFirstPage()
+{
+    display.clear();
+    const int barX = display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2;
+    display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
+}
+
+const std::string Russian = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80"; // Привет, мир
+
+class TextScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        workspace.addGlyphFallbackFonts();
+        workspace.loadConfig(shippedConfig());
+    }
+    void useReadingFont(const std::string& file, int size)
+    {
+        display.MainFont = file;
+        display.MainFontSize = size;
+        display.refreshResources();
+    }
+    TempWorkspace workspace;
+};
+
+}
+
+TEST_F(TextScriptsTest, CyrillicInVeraIsDrawnWithTheLettersOfDejaVuSans)
+{
+    // Vera has no Cyrillic; DejaVu Sans grew out of it and has the same Latin letters and widths,
+    // so the row is exactly the row of DejaVu Sans.
+    OpenFont dejaVu(DejaVuFontPath, 10);
+    ASSERT_NE(dejaVu.get(), nullptr);
+    std::vector<Uint32> row = drawn([] { display.drawText(4, 26, Russian, display.mainFont); });
+    std::vector<Uint32> expected = drawn([&] { blitFromEngine(dejaVu.get(), Russian, 4, 26); });
+    EXPECT_TRUE(row == expected);
+    EXPECT_EQ(display.textWidth(Russian, display.mainFont), engineWidth(dejaVu.get(), Russian));
+
+    // A whole page of a Russian book in Vera is the page of the same book in DejaVu Sans (where
+    // Vera's own marks look the same as DejaVu's: its em dash does not).
+    document.lines = { Russian + " " + Russian + " " + Russian + " " + Russian + " " + Russian + " " + Russian,
+        "\xD0\x9E\xD0\xBD\xD0\xB0 \xD1\x87\xD0\xB8\xD1\x82\xD0\xB0\xD0\xBB\xD0\xB0 \xC2\xAB\xD0\x92\xD0\xBE\xD0\xB9"
+        "\xD0\xBD\xD1\x83 \xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80\xC2\xBB, 1869." };
+    std::vector<Uint32> inVera = firstPage();
+    useReadingFont("DejaVuSans.ttf", 10);
+    std::vector<Uint32> inDejaVu = firstPage();
+    EXPECT_TRUE(inVera == inDejaVu);
+    EXPECT_GT(countCanvasPixelsOtherThan(0, 13, 316, 13, display.MainBG), 0) << "the page shows its second row";
+
+    // Without the lending fonts in the working folder, Vera's empty boxes are all there is.
+    std::remove((workspace.path() + "/DejaVuSans.ttf").c_str());
+    std::remove((workspace.path() + "/wqy-microhei.ttc").c_str());
+    useReadingFont("Vera.ttf", 10);
+    std::vector<Uint32> boxes = drawn([] { display.drawText(4, 26, Russian, display.mainFont); });
+    OpenFont vera(VeraFontPath, 10);
+    std::vector<Uint32> engine = drawn([&] { blitFromEngine(vera.get(), Russian, 4, 26); });
+    EXPECT_TRUE(boxes == engine);
+    EXPECT_FALSE(boxes == expected);
+}
+
+TEST_F(TextScriptsTest, TheMenuFontBorrowsLettersAtItsOwnSizeOnItsOwnBaseline)
+{
+    // Liberation Sans (the menu font, 12 points) has no Hebrew: the letters come from DejaVu Sans
+    // at 12 points, right to left, their baseline on Liberation's.
+    const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const std::string molahs = "\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9";
+    OpenFont dejaVu(DejaVuFontPath, 12);
+    ASSERT_NE(dejaVu.get(), nullptr);
+    const int lift = TTF_FontAscent(display.menuFont) - TTF_FontAscent(dejaVu.get());
+    std::vector<Uint32> label = drawn([&] { display.drawText(10, 40, "OK " + shalom, display.menuFont); });
+    std::vector<Uint32> expected = drawn([&] {
+        const int x = 10 + blitFromEngine(display.menuFont, "OK ", 10, 40);
+        SDL_Rect row { 0, 40, 320, static_cast<Uint16>(display.menuLineHeight) };
+        SDL_SetClipRect(display.canvas, &row);
+        blitFromEngine(dejaVu.get(), molahs, x, 40 + lift);
+        SDL_SetClipRect(display.canvas, nullptr);
+    });
+    EXPECT_TRUE(label == expected);
+}
+
+TEST_F(TextScriptsTest, CharactersBeyondSixteenBitsAreDrawnAsTheReplacementCharacter)
+{
+    // U+29E3D (a Chinese name's character) must not become U+9E3D, which the CJK font has. The
+    // first font that has U+FFFD is DejaVu Sans (Vera has none).
+    const std::string beyond = "\xF0\xA9\xB8\xBD";          // U+29E3D
+    const std::string truncated = "\xE9\xB8\xBD";            // U+9E3D
+    const std::string replacement = "\xEF\xBF\xBD";          // U+FFFD
+    OpenFont dejaVu(DejaVuFontPath, 10);
+    OpenFont cjk(CjkFontPath, 10);
+    ASSERT_NE(cjk.get(), nullptr);
+    std::vector<Uint32> shown = drawn([&] { display.drawText(20, 30, "a" + beyond + "b", display.mainFont); });
+    std::vector<Uint32> expected = drawn([&] {
+        int x = 20 + blitFromEngine(display.mainFont, "a", 20, 30);
+        x += blitFromEngine(dejaVu.get(), replacement, x, 30);
+        blitFromEngine(display.mainFont, "b", x, 30);
+    });
+    std::vector<Uint32> wrong = drawn([&] {
+        int x = 20 + blitFromEngine(display.mainFont, "a", 20, 30);
+        x += blitFromEngine(cjk.get(), truncated, x, 30);
+        blitFromEngine(display.mainFont, "b", x, 30);
+    });
+    EXPECT_TRUE(shown == expected);
+    EXPECT_FALSE(shown == wrong);
+    EXPECT_EQ(display.textWidth(beyond, display.mainFont), engineWidth(dejaVu.get(), replacement));
+
+    // The same for bytes that are no UTF-8 at all, one U+FFFD each.
+    shown = drawn([&] { display.drawText(20, 30, "\xC3(", display.mainFont); });
+    expected = drawn([&] {
+        int x = 20 + blitFromEngine(dejaVu.get(), replacement, 20, 30);
+        blitFromEngine(display.mainFont, "(", x, 30);
+    });
+    EXPECT_TRUE(shown == expected);
+}
+
+TEST_F(TextScriptsTest, ALendingFontTallerThanTheRowStaysInsideTheRow)
+{
+    // At 30 points WenQuanYi Micro Hei is taller than Vera: its ideographs are cut to Vera's row.
+    useReadingFont("Vera.ttf", 30);
+    OpenFont cjk(CjkFontPath, 30);
+    ASSERT_GT(TTF_FontHeight(cjk.get()), display.mainLineHeight);
+    const int top = 60;
+    display.clear();
+    display.drawText(4, top, "Ab \xE4\xB8\xAD\xE6\x96\x87\xE4\xB9\xA6 gj", display.mainFont); // 中文书
+    EXPECT_EQ(countCanvasPixelsOtherThan(0, 0, 320, top, display.MainBG), 0);
+    EXPECT_EQ(countCanvasPixelsOtherThan(0, top + display.mainLineHeight, 320, 240 - top - display.mainLineHeight,
+                  display.MainBG),
+        0);
+    const int ideographs = 4 + display.textWidth("Ab ", display.mainFont);
+    EXPECT_GT(countCanvasPixelsOtherThan(ideographs, top, 3 * 30, display.mainLineHeight, display.MainBG), 200);
+}
+
+TEST_F(TextScriptsTest, AnArabicPageIsDrawnAsThePageOfItsPresentationForms)
+{
+    // No language file: each paragraph is right to left by its first letter, its rows
+    // right-aligned one space's width from the edge, the letters joined. The expected rows are
+    // the presentation forms in the order they are seen, drawn by the font engine.
+    useReadingFont("DejaVuSans.ttf", 10);
+    ASSERT_EQ(display.rightToLeft, 0);
+    document.lines = {
+        "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85",  // سلام عليكم
+        "\xD8\xB9\xD8\xA7\xD9\x85 2024 \xD9\x81\xD9\x8A Paris",                         // عام 2024 في Paris
+        "Paris, \xD9\x81\xD9\x8A 2024.",                                                   // a left-to-right paragraph
+        // (there the number after the Arabic word is an Arabic number, and goes to its left)
+    };
+    StderrCapture diagnostics;
+    std::vector<Uint32> page = firstPage();
+    const std::string rows[] = {
+        characters({ 0xFEE2, 0xFEDC, 0xFEF4, 0xFEE0, 0xFECB, ' ', 0xFEE1, 0xFEFC, 0xFEB3 }),
+        "Paris " + characters({ 0xFEF2, 0xFED3 }) + " 2024 " + characters({ 0xFEE1, 0xFE8E, 0xFECB }),
+    };
+    const int space = engineWidth(display.mainFont, " ");
+    startFirstPage();
+    for (int r = 0; r < 2; ++r)
+        blitFromEngine(display.mainFont, rows[r], 320 - engineWidth(display.mainFont, rows[r]) - space, 13 * r);
+    blitFromEngine(display.mainFont, "Paris, 2024 " + characters({ 0xFEF2, 0xFED3 }) + ".", 0, 26);
+    EXPECT_TRUE(page == canvasCopy());
+    // The right-to-left rows told their words on the error stream.
+    EXPECT_NE(diagnostics.text().find("7,12 - 2024\r\n"), std::string::npos);
+}
+
+TEST_F(TextScriptsTest, AHebrewBookWithoutALanguageFileIsRightAligned)
+{
+    // The shipped Hebrew sample in Vera: right to left by its letters, exactly as with the Hebrew
+    // language file, which makes every paragraph right to left.
+    ASSERT_FALSE(loadLines(sourceDir() + "/runtime/library/hebrew.txt").empty());
+    StderrCapture quiet;
+    std::vector<Uint32> byLetters = firstPage();
+    // The title row: nothing in the left part, letters against the right edge.
+    const int space = display.textWidth(" ", display.mainFont);
+    EXPECT_EQ(countCanvasPixelsOtherThan(0, 0, 200, 13, display.MainBG), 0);
+    EXPECT_GT(countCanvasPixelsOtherThan(320 - space - 12, 0, 12, 13, display.MainBG), 0);
+    // (the progress bar takes the last two columns)
+    EXPECT_EQ(countCanvasPixelsOtherThan(320 - space, 0, space - 2, 240, display.MainBG), 0);
+
+    workspace.write("he.lng", readWholeFile(sourceDir() + "/runtime/languages/he.lng"));
+    display.Language = "he.lng";
+    display.rightToLeft = 1;
+    EXPECT_TRUE(firstPage() == byLetters);
+}
+
+TEST_F(TextScriptsTest, LatinPagesAreTheSameWhetherOrNotFontsToLendAreThere)
+{
+    ASSERT_FALSE(loadLines(sourceDir() + "/runtime/library/story.txt").empty());
+    std::vector<Uint32> withLenders = firstPage();
+    std::remove((workspace.path() + "/DejaVuSans.ttf").c_str());
+    std::remove((workspace.path() + "/wqy-microhei.ttc").c_str());
+    display.refreshResources();
+    EXPECT_TRUE(firstPage() == withLenders);
+}
