@@ -56,6 +56,19 @@ const Vocabulary French {
     "\u201c", ",\u201d", "\u2019s", "\u2026", " \u2014",
 };
 
+// Arabic words in UTF-8, with the Arabic comma and the typographic characters in UTF-8; some words
+// hold lam-alef, some are numbers.
+const Vocabulary Arabic {
+    {
+        "في", "من", "على", "إلى", "أن", "لا", "ما", "هو", "هي", "كان", "قال", "مع", "عن", "هذا",
+        "الصباح", "رسالة", "العربة", "الذكرى", "استثنائي", "همس", "الحديقة", "النافذة", "السلام",
+        "غير", "ذلك", "إليزابيث", "القاهرة", "بعد", "الفهم", "المحادثة", "فورا", "السيد", "الجوار",
+        "الصمت", "فكر", "أجاب", "البيت", "النهر", "الجبال", "جميل", "سؤال", "تقريبا", "لقد", "1869",
+        "2024", "الأول",
+    },
+    "\u00ab", "\u060c\u00bb", "", "\u2026", " \u2014",
+};
+
 // A small fixed generator, so that every run makes the same documents.
 class Words {
 public:
@@ -144,6 +157,11 @@ std::string makeEText(size_t bytes)
 std::string makeRussianEText(size_t bytes)
 {
     return makeEText(bytes, Russian);
+}
+
+std::string makeArabicEText(size_t bytes)
+{
+    return makeEText(bytes, Arabic);
 }
 
 std::string makeFrenchEText(size_t bytes)

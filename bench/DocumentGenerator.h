@@ -14,6 +14,9 @@ std::string makeEText(size_t bytes);
 // The same e-text in Russian, in UTF-8, with the typographic characters in UTF-8.
 std::string makeRussianEText(size_t bytes);
 
+// The same e-text in Arabic, in UTF-8 (its chapter headings stay in English).
+std::string makeArabicEText(size_t bytes);
+
 // The same e-text in French, in UTF-8, with accented letters and the typographic characters in
 // UTF-8.
 std::string makeFrenchEText(size_t bytes);

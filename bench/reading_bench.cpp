@@ -726,6 +726,7 @@ int main(int argc, char** argv)
     std::string fontPath = options.font;
 
     testing_support::TempWorkspace workspace;
+    workspace.addGlyphFallbackFonts();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<BenchDocument> documents;
     if (options.documents.empty()) {
@@ -739,6 +740,10 @@ int main(int argc, char** argv)
         std::string cyrillicUtf8 = dir + "/etext-10MB-russian-utf8.txt";
         std::string french = dir + "/etext-10MB-cp1252.txt";
         std::string cyrillic = dir + "/etext-10MB-cp1251.txt";
+        // Two books whose pages go through the fonts that lend letters: a Russian e-text in the
+        // reading font (Vera has no Cyrillic) and an Arabic one, joined and right to left.
+        std::string russianInVera = dir + "/etext-1MB-russian.txt";
+        std::string arabic = dir + "/etext-1MB-arabic.txt";
         const std::string etextBytes = makeEText(10u << 20);
         const std::string mark = "\xEF\xBB\xBF";
         const std::string russian = makeRussianEText(10u << 20);
@@ -748,14 +753,17 @@ int main(int argc, char** argv)
             || !writeFile(utf8, markedIfAny(convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252")))
             || !writeFile(cyrillicUtf8, russian.substr(mark.size()))
             || !writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
-            || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))) {
+            || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))
+            || !writeFile(russianInVera, makeRussianEText(1u << 20)) || !writeFile(arabic, makeArabicEText(1u << 20))) {
             std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
             return 1;
         }
         documents = { { "10 MB e-text", etext, 2.5, true }, { "2 MB single paragraph", paragraph, 3.0, true },
             { "10 MB e-text in UTF-8", utf8, 2.5, false }, { "10 MB Russian e-text in UTF-8", cyrillicUtf8, 2.5, false },
             { "10 MB French e-text in Windows-1252", french, 3.0, false },
-            { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false } };
+            { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false },
+            { "1 MB Russian e-text (letters from DejaVu Sans)", russianInVera, 3.0, true },
+            { "1 MB Arabic e-text", arabic, 3.0, true } };
     } else {
         for (const std::string& path : options.documents)
             documents.push_back({ path, path, 3.0, true });
