@@ -79,16 +79,17 @@ TEST_F(QuitTest, EveryScreenEndsAsQuitDoesKeepingSettingsAndPlace)
             if (beforeLoading)
                 request.ask();
             place.goThere(script);
-            script.then([&] {
-                placeWhenAsked = workspace.exists("lib/book.tlb") ? workspace.read("lib/book.tlb") : "<none>";
-                if (!beforeLoading)
+            if (!beforeLoading) {
+                script.then([&] {
+                    placeWhenAsked = workspace.exists("lib/book.tlb") ? workspace.read("lib/book.tlb") : "<none>";
                     request.ask();
-            });
+                });
+            }
             script.idle(3);
             EXPECT_NO_THROW(runMainLoop());
             if (beforeLoading) {
                 // The first page was shown and its place stored; the first poll ended the program.
-                EXPECT_EQ(script.remaining(), 4u);
+                EXPECT_EQ(script.remaining(), 3u);
                 placeWhenAsked = std::string(8, '\0');
             } else {
                 // The request was taken by the poll after the one in which it came.

@@ -313,21 +313,29 @@ e2e_pixel()
     "$E2E_CONVERT" "$file" -crop "1x1+$x+$y" +repage -depth 8 rgb:- | od -An -tu1 | awk '{ print $1, $2, $3 }'
 }
 
-# A digest of a region (geometry WxH+X+Y, default the whole picture) of a picture.
+# A digest of a region (geometry WxH+X+Y, default the whole picture) of a picture. Fails when the
+# picture cannot be read or the region is empty, so that no two failures look like the same picture.
 e2e_region_digest()
 {
-    local file=$1 geometry=${2:-}
+    local file=$1 geometry=${2:-} pixels="$E2E_WORK/.digest.rgb"
+    rm -f "$pixels"
     if [ -n "$geometry" ]; then
-        "$E2E_CONVERT" "$file" -crop "$geometry" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+        "$E2E_CONVERT" "$file" -crop "$geometry" +repage -depth 8 "rgb:$pixels" 2>/dev/null || return 1
     else
-        "$E2E_CONVERT" "$file" -depth 8 rgb:- | md5sum | cut -d' ' -f1
+        "$E2E_CONVERT" "$file" -depth 8 "rgb:$pixels" 2>/dev/null || return 1
     fi
+    [ -s "$pixels" ] || return 1
+    md5sum <"$pixels" | cut -d' ' -f1
 }
 
-# Whether a region (geometry WxH+X+Y; omitted: the whole picture) is the same in two pictures.
+# Whether a region (geometry WxH+X+Y; omitted: the whole picture) is the same in two pictures. A
+# picture that cannot be read fails the test.
 e2e_same_region()
 {
-    [ "$(e2e_region_digest "$1" "${3:-}")" = "$(e2e_region_digest "$2" "${3:-}")" ]
+    local first second
+    first=$(e2e_region_digest "$1" "${3:-}") || e2e_fail "cannot read the picture $1${3:+ (region $3)}"
+    second=$(e2e_region_digest "$2" "${3:-}") || e2e_fail "cannot read the picture $2${3:+ (region $3)}"
+    [ "$first" = "$second" ]
 }
 
 # Waits up to $2 seconds (default 10) until the window shows more than one colour, and leaves that
@@ -399,7 +407,15 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     timeout 20 import -window root "$E2E_WORK/root.png" 2>/dev/null || e2e_fail "no picture of the X screen"
     [ "$(identify -format '%wx%h' "$E2E_WORK/root.png")" = 320x240 ] || e2e_fail "the X screen has the wrong size"
     [ "$(e2e_colour_count "$E2E_WORK/root.png")" = 1 ] || e2e_fail "an empty X screen shows several colours"
-    e2e_same_region "$E2E_WORK/root.png" "$E2E_WORK/root.png" 10x10+5+5 || e2e_fail "a picture differs from itself"
+    # Pictures compare by their pixels: the empty screen is the black of a picture made here, not
+    # the white of another; and a picture that is missing is an error, not an equal.
+    "$E2E_CONVERT" -size 320x240 xc:black "$E2E_WORK/black.png"
+    "$E2E_CONVERT" -size 320x240 xc:black -fill white -draw 'point 12,12' "$E2E_WORK/dot.png"
+    e2e_same_region "$E2E_WORK/root.png" "$E2E_WORK/black.png" || e2e_fail "the empty X screen is not black"
+    e2e_same_region "$E2E_WORK/root.png" "$E2E_WORK/dot.png" && e2e_fail "a dot made no difference"
+    e2e_same_region "$E2E_WORK/root.png" "$E2E_WORK/dot.png" 10x10+0+0 || e2e_fail "a region without the dot differs"
+    ( e2e_same_region "$E2E_WORK/missing.png" "$E2E_WORK/also-missing.png" ) 2>/dev/null \
+        && e2e_fail "two missing pictures compared as the same"
     e2e_make_workdir CurrentFile=library/story.txt KeyDelay=500 MainFG=00FF00 Unknown=7
     grep -qx 'CurrentFile="library/story.txt"' "$E2E_WORK/lumora.cfg" || e2e_fail "CurrentFile not replaced"
     grep -qx 'KeyDelay=500' "$E2E_WORK/lumora.cfg" || e2e_fail "KeyDelay not replaced"

@@ -43,6 +43,14 @@ ScriptedButtons::~ScriptedButtons()
     input.setKeyStateSource({});
     input.setTickSource({});
     input.releaseAll();
+    // A check the screen never came to (it returned before polling that far) has not been made:
+    // the test fails rather than passing on checks that never ran.
+    size_t unreached = 0;
+    for (size_t i = m_next; i < m_steps.size(); ++i)
+        unreached += m_steps[i].isCheck ? 1 : 0;
+    if (unreached > 0)
+        ADD_FAILURE() << unreached << " scripted check(s) never ran: the screen stopped polling after " << m_polls
+                      << " polls, with " << remaining() << " steps of the script left";
 }
 
 ScriptedButtons& ScriptedButtons::hold(std::vector<ButtonCode> codes, uint32_t advanceMs)
