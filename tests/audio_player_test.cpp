@@ -429,7 +429,7 @@ TEST_F(AudioPlayerTest, AMissingPlayerIsReported)
 TEST_F(AudioPlayerTest, AnotherUsersPipeIsNeverHandedToThePlayer)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "making a pipe as another user needs root";
+        LUMORA_SKIP(Lack::Machine, "making a pipe as another user needs root");
     ForeignPipe foreign;
     ASSERT_TRUE(foreign.made()) << "could not make a pipe as the user nobody";
     struct stat status {};

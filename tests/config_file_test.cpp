@@ -357,7 +357,7 @@ TEST_F(ConfigFileTest, WritableFileInReadOnlyFolderIsWrittenInPlace)
 TEST_F(ConfigFileTest, FileOfAnotherUserInWritableFolderStaysUnchanged)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs another user's file: runs only when the tests run as root";
+        LUMORA_SKIP(Lack::Machine, "needs another user's file: runs only when the tests run as root");
     ASSERT_EQ(chmod(workspace.path().c_str(), 0755), 0);
     const std::string before = "A=1\nCurrentFile=\"old.txt\"\n";
     workspace.write("open/lumora.cfg", before);

@@ -203,7 +203,7 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
 {
     const uint64_t available = memoryAvailableNow();
     if (available == 0)
-        GTEST_SKIP() << "the kernel does not tell the memory available (no MemAvailable in /proc/meminfo)";
+        LUMORA_SKIP(Lack::Machine, "the kernel does not tell the memory available (no MemAvailable in /proc/meminfo)");
     // Three fifths of the memory available: the buffer alone would fit, the buffer and the lines
     // would not. The file is sparse and costs no storage.
     const std::string sparse = workspace.path() + "/big.txt";

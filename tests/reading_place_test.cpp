@@ -235,9 +235,10 @@ TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
 // A memory card with a real FAT file system, where NOTES.TXT.tlb and NOTES.TXT.TLB are one file.
 TEST_F(ReadingPlaceTest, OnAFatCardNoPlaceIsWrittenIntoADocumentOrItsArchive)
 {
-    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Fat);
+    Lack lack;
+    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Fat, &lack);
     if (!cannot.empty())
-        GTEST_SKIP() << "no FAT card: " << cannot;
+        LUMORA_SKIP(lack, "no FAT card: " + cannot);
     MountedFileSystem card(MountedFileSystem::Kind::Fat, workspace.path() + "/card", "32");
     ASSERT_TRUE(card.mounted()) << card.error();
 

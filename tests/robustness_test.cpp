@@ -554,9 +554,10 @@ TEST_F(RobustnessTest, PipesAndDevicesNamedLikeFilesAreNeverWaitedOn)
 // in place; that used to empty it first, and a full storage then left it cut short.
 TEST_F(RobustnessTest, FullAndReadOnlyStorageKeepsTheOldFilesAndSaysSo)
 {
-    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Tmpfs);
+    Lack lack;
+    const std::string cannot = MountedFileSystem::cannotMount(MountedFileSystem::Kind::Tmpfs, &lack);
     if (!cannot.empty())
-        GTEST_SKIP() << "no small file system: " << cannot;
+        LUMORA_SKIP(lack, "no small file system: " + cannot);
     workspace.write("docs/story.txt", "A story of a few lines.\nIt goes on.\nAnd ends.\n");
     // The settings name the fonts and the documents outside the card, and fill whole blocks of
     // the storage, so that any longer file needs more room.

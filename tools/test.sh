@@ -2,8 +2,11 @@
 # Installs what is missing, builds Lumora and runs every test twice: once in an optimised build
 # (build/) and once in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/); then builds for 32-bit ARM and runs the test programs under emulation
-# (build-armhf/, tools/cross.sh). Ends with one summary line; the exit status is 0 only when
-# everything passed.
+# (build-armhf/, tools/cross.sh). Ends with one summary line, "lumora: N passed, M failed, K
+# skipped", and the reason of every skip; the exit status is 0 only when nothing failed.
+# A test that cannot run here is skipped (a test program whose tests were skipped and none failed
+# shows as "Skipped" in CTest). With CI=true, a test that lacks what tools/setup.sh installs fails
+# instead; one that lacks what only the machine can give (root, /dev/fuse) stays a listed skip.
 #
 #   bash tools/test.sh
 #
@@ -19,7 +22,9 @@ START=$(date +%s)
 TIMINGS=()
 TOTAL_PASSED=0
 TOTAL_FAILED=0
+TOTAL_SKIPPED=0
 FAILED_PASSES=()
+SKIP_REASONS=()
 
 # Runs a step, prints its heading, and notes how long it took.
 step()
@@ -34,10 +39,21 @@ step()
         TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
         print_timings
         echo "test.sh: FAILED at: $name"
-        echo "lumora: $TOTAL_PASSED passed, $((TOTAL_FAILED + 1)) failed"
+        TOTAL_FAILED=$((TOTAL_FAILED + 1))
+        print_summary
         exit 1
     fi
     TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
+}
+
+# The last lines: the totals, then why each skipped test was skipped.
+print_summary()
+{
+    echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed, $TOTAL_SKIPPED skipped"
+    local reason
+    for reason in ${SKIP_REASONS[@]+"${SKIP_REASONS[@]}"}; do
+        echo "  skipped: $reason"
+    done
 }
 
 print_timings()
@@ -52,12 +68,12 @@ print_timings()
     echo "  logs: $LOGS"
 }
 
-# Adds the counts a pass printed to the totals: its label, the status of its command, and its passed
-# and failed counts (both empty when it printed none, which counts as one failure). A failed test
-# or a failed command marks the pass as failed.
+# Adds the counts a pass printed to the totals: its label, the status of its command, its passed
+# and failed counts (both empty when it printed none, which counts as one failure), and its skipped
+# count. A failed test or a failed command marks the pass as failed.
 count_pass()
 {
-    local label=$1 status=$2 passed=$3 failed=$4 nothing=$5
+    local label=$1 status=$2 passed=$3 failed=$4 nothing=$5 skipped=${6:-0}
     if [ -z "$passed" ]; then
         echo "test.sh: $nothing" >&2
         FAILED_PASSES+=("$label")
@@ -66,6 +82,7 @@ count_pass()
     fi
     TOTAL_PASSED=$((TOTAL_PASSED + passed))
     TOTAL_FAILED=$((TOTAL_FAILED + failed))
+    TOTAL_SKIPPED=$((TOTAL_SKIPPED + skipped))
     if [ "$failed" != 0 ] || [ "$status" != 0 ]; then
         FAILED_PASSES+=("$label")
     fi
@@ -80,13 +97,20 @@ run_ctest()
     local log="$LOGS/ctest-$label.log"
     local status=0
     (cd "$buildDir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log" || status=$?
-    local line failed= total=
+    local line failed= total= skipped
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
         failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
         total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     fi
-    count_pass "$label" "$status" "${total:+$((total - failed))}" "$failed" "CTest gave no result in $label"
+    # CTest counts a skipped test among the passed ones in that line; it lists them apart, as
+    # "  12 - name (Skipped)", and the test program's output names each skipped test and why.
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - [^ ]+ \((Skipped|Disabled)\)$' "$log" || true)
+    local reason
+    while IFS= read -r reason; do
+        [ -n "$reason" ] && SKIP_REASONS+=("$label: ${reason#SKIPPED }")
+    done < <(grep -h '^SKIPPED ' "$buildDir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    count_pass "$label" "$status" "${total:+$((total - failed - skipped))}" "$failed" "CTest gave no result in $label" "$skipped"
     if [ "$total" = 0 ]; then
         echo "test.sh: no test ran in $label" >&2
         FAILED_PASSES+=("$label (no tests)")
@@ -155,13 +179,19 @@ run_cross()
 {
     local arch=$1 log="$LOGS/cross-$1.log" status=0
     LUMORA_JOBS="$JOBS" bash tools/cross.sh "$arch" --test 2>&1 | tee "$log" || status=$?
-    local line passed= failed=
-    line=$(grep -E "^$arch: [0-9]+ passed, [0-9]+ failed$" "$log" | tail -n 1 || true)
+    # "<arch>: N passed, M failed", or "<arch>: N passed, M failed, K skipped".
+    local line passed= failed= skipped=0
+    line=$(grep -E "^$arch: [0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$" "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
-        passed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\1/' <<<"$line")
-        failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed/\2/' <<<"$line")
+        passed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\1/' <<<"$line")
+        failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$line")
+        [[ $line != *skipped ]] || skipped=$(sed -E 's/.*, ([0-9]+) skipped$/\1/' <<<"$line")
     fi
-    count_pass "$arch" "$status" "$passed" "$failed" "the $arch build or its tests gave no result"
+    local reason
+    while IFS= read -r reason; do
+        [ -n "$reason" ] && SKIP_REASONS+=("$arch: ${reason#SKIPPED }")
+    done < <(grep -h '^SKIPPED ' "$ROOT/build-$arch/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    count_pass "$arch" "$status" "$passed" "$failed" "the $arch build or its tests gave no result" "$skipped"
     # A build or bundle check that failed after its tests passed counts as one failure.
     if [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$status" != 0 ]; then
         TOTAL_FAILED=$((TOTAL_FAILED + 1))
@@ -175,8 +205,8 @@ done
 print_timings
 if [ ${#FAILED_PASSES[@]} -ne 0 ]; then
     echo "test.sh: FAILED in: ${FAILED_PASSES[*]}"
-    echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
+    print_summary
     exit 1
 fi
 echo "test.sh: everything passed (optimised and sanitizer builds${CROSS_ARCHS:+, $CROSS_ARCHS under emulation})"
-echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
+print_summary

@@ -82,13 +82,17 @@ int runQuietly(const std::vector<std::string>& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string MountedFileSystem::cannotMount(Kind kind)
+std::string MountedFileSystem::cannotMount(Kind kind, Lack* lack)
 {
+    Lack ignored;
+    Lack& missing = lack ? *lack : ignored;
+    missing = Lack::Machine;
     if (geteuid() != 0)
         return "mounting a file system needs root";
     if (kind == Kind::Fat) {
         if (access("/dev/fuse", R_OK | W_OK) != 0)
             return "a FAT card is mounted through FUSE, and /dev/fuse is missing";
+        missing = Lack::Setup;
         for (const char* program : { "fusefat", "mkfs.vfat", "fusermount" })
             if (!onPath(program))
                 return std::string("a FAT card needs ") + program + " (packages fusefat and dosfstools)";

@@ -5,6 +5,8 @@
 // /dev/fuse, fusefat and mkfs.vfat. The file system is unmounted when the object goes, also when
 // the test fails.
 
+#include "TestSupport.h"
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ class MountedFileSystem {
 public:
     enum class Kind { Tmpfs, Fat };
 
-    // Why this kind cannot be mounted here (empty when it can): for a clear skip message.
-    static std::string cannotMount(Kind kind);
+    // Why this kind cannot be mounted here (empty when it can): for a clear skip message. `lack`
+    // tells whether the machine or the setup is missing something.
+    static std::string cannotMount(Kind kind, Lack* lack = nullptr);
 
     // Mounts on the folder, which is created. For tmpfs the options are its mount options
     // ("size=64k,nr_inodes=8"); for FAT the size of the image in megabytes ("32"), which is made

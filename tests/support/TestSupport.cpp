@@ -30,6 +30,12 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zipClose(zip, nullptr);
 }
 
+bool inCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 ScriptedButtons::ScriptedButtons()
     : m_keys(SDLK_LAST, 0)
 {

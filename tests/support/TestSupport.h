@@ -17,6 +17,23 @@
 
 namespace testing_support {
 
+// What a test that cannot run here lacks: what only the machine can give (root, /dev/fuse, a
+// figure of the kernel), or what tools/setup.sh installs (a program, a font).
+enum class Lack { Machine, Setup };
+// Whether this is a CI run (CI=true), where tools/setup.sh ran before the tests.
+bool inCi();
+// The exit status of a test program in which a test was skipped and none failed.
+constexpr int SkippedStatus = 77;
+
+// Ends a test that cannot run here as skipped, with its reason in the log; but in CI a test that
+// lacks what the setup installs fails, as the setup should have installed it.
+#define LUMORA_SKIP(lack, reason)                                                                          \
+    do {                                                                                                   \
+        if ((lack) == ::testing_support::Lack::Setup && ::testing_support::inCi())                         \
+            FAIL() << "in CI, where tools/setup.sh ran, a test cannot run: " << (reason);                  \
+        GTEST_SKIP() << (reason);                                                                          \
+    } while (0)
+
 extern const char* const VeraFontPath;      // Bitstream Vera Sans
 extern const char* const SansFontPath;      // Liberation Sans, metric-compatible with Arial
 extern const char* const DejaVuFontPath;    // DejaVu Sans, with Hebrew and Arabic letters
