@@ -181,18 +181,37 @@ struct View {
     }
 };
 
+// The height of the progress bar's highlight on the page just drawn, read from the canvas.
+int drawnBarHeight(int barX)
+{
+    SDL_Surface* canvas = display.canvas;
+    const Colour& c = display.MenuHiBG;
+    const Uint32 highlight = SDL_MapRGB(canvas->format, static_cast<Uint8>(c.red), static_cast<Uint8>(c.green),
+        static_cast<Uint8>(c.blue));
+    const int bytes = canvas->format->BytesPerPixel;
+    int height = 0;
+    SDL_LockSurface(canvas);
+    for (; height < canvas->h && barX < canvas->w; ++height) {
+        const Uint8* at = static_cast<const Uint8*>(canvas->pixels) + height * canvas->pitch + barX * bytes;
+        Uint32 value = bytes == 4 ? *reinterpret_cast<const Uint32*>(at) : *reinterpret_cast<const Uint16*>(at);
+        if (value != highlight)
+            break;
+    }
+    SDL_UnlockSurface(canvas);
+    return height;
+}
+
 // The page the last drawing made, drawn again with nothing but the drawing operations: the clear
-// page, the progress bar and the same rows.
-double renderFloor(int32_t t)
+// page, the progress bar (as high as the page drew it) and the same rows.
+double renderFloor()
 {
     std::vector<DrawnRow> rows = drawnRows;
+    int barX = display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2;
+    const int barHeight = drawnBarHeight(barX);
     double start = nowMs();
     display.clear();
-    int barX = display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2;
     display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
-    uint32_t n = static_cast<uint32_t>(std::max<size_t>(document.lines.size(), 1));
-    uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight) / n;
-    display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
+    display.fillRect(barX, 0, 2, barHeight, display.MenuHiBG);
     for (const DrawnRow& row : rows)
         realDrawTextLine(row.piece, row.x, row.y, row.justify, row.paragraph);
     display.present();
@@ -284,7 +303,6 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                     longestPause = std::max(longestPause, pause(view, options.pauseMs));
                 }
                 view.move(operation);
-                int32_t t = document.drawPos.line;
                 drawnRows.clear();
                 double start = nowMs();
                 double cpuStart = threadCpuMs();
@@ -296,7 +314,7 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                 place.store(view.top());
                 flushes.push_back(nowMs() - flushStart);
                 double cpuFloorStart = threadCpuMs();
-                double floor = renderFloor(t);
+                double floor = renderFloor();
                 double cpuFloor = threadCpuMs() - cpuFloorStart;
                 slowestCpuTurn = std::max(slowestCpuTurn, cpuTurn);
                 if (cpuFloor > 0) {
@@ -363,14 +381,13 @@ void firstVisits(const std::string& path)
     };
     View view = open();
     view.move(Operation::GoEnd);
-    const int32_t t = document.drawPos.line;
     drawnRows.clear();
     double wall = nowMs();
     double cpu = threadCpuMs();
     view.draw();
     const double goEndWall = nowMs() - wall;
     const double goEndCpu = threadCpuMs() - cpu;
-    const double floor = renderFloor(t);
+    const double floor = renderFloor();
 
     view = open();
     double longestMoment = 0;

@@ -62,20 +62,24 @@ int rowAt(const std::vector<Row>& rows, TextPos pos)
 }
 
 // What a page showing these rows (top to bottom; an empty text is a blank row) looks like, with
-// the progress bar for line t. The drawing is done here with the display's plain operations.
+// the progress bar's background over its whole height. The drawing is done here with the
+// display's plain operations. The bar's height is not drawn here: that would copy its rule, and
+// the heights of known positions are worked out by hand in TheProgressBarShowsHowFarThePageLies.
 struct ExpectedRow {
     std::string text;
     Justify justify = Justify::No;
 };
 
-std::vector<Uint32> expectedPage(const std::vector<ExpectedRow>& rows, int32_t t)
+void coverProgressBar()
 {
-    display.clear();
     int barX = display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2;
     display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
-    uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight)
-        / static_cast<uint32_t>(document.lines.size());
-    display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
+}
+
+std::vector<Uint32> expectedPage(const std::vector<ExpectedRow>& rows)
+{
+    display.clear();
+    coverProgressBar();
     int x0 = display.ScrollBarPos == 0 ? 4 : 0;
     for (size_t r = 0; r < rows.size(); ++r)
         drawTextLine(rows[r].text, x0, static_cast<int>(r) * display.mainLineHeight, rows[r].justify);
@@ -126,10 +130,12 @@ protected:
     TextPos pageTop() const { return lastResult ? document.anchorPos : document.drawPos; }
     TextPos pageEnd() const { return lastResult ? document.drawPos : document.anchorPos; }
 
-    void expectCanvas(const std::vector<ExpectedRow>& rows, int32_t t)
+    // The page drawn shows these rows; its progress bar is covered before the comparison.
+    void expectCanvas(const std::vector<ExpectedRow>& rows)
     {
+        coverProgressBar();
         std::vector<Uint32> shown = canvasCopy();
-        std::vector<Uint32> expected = expectedPage(rows, t);
+        std::vector<Uint32> expected = expectedPage(rows);
         EXPECT_TRUE(shown == expected) << "the canvas differs from the expected page";
         if (shown != expected)
             saveCanvas(workspace.path() + "/../page-mismatch.bmp");
@@ -145,14 +151,14 @@ TEST_F(PageCompositionTest, TheFirstPageIsDrawnForwardFromTheStart)
     std::vector<Row> rows = documentRows();
     ASSERT_EQ(display.linesPerPage, 18);
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
-    expectCanvas(rowsFrom(rows, 0, 18), 0);
+    expectCanvas(rowsFrom(rows, 0, 18));
     EXPECT_EQ(document.anchorPos, TextPos());
     EXPECT_EQ(rowAt(rows, document.drawPos), 18) << describe(document.drawPos);
 
     // A short document: the rows after its end stay blank and count one line each.
     setLines({ "one", "two", "three" });
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
-    expectCanvas({ { "one" }, { "two" }, { "three" } }, 0);
+    expectCanvas({ { "one" }, { "two" }, { "three" } });
     EXPECT_EQ(document.drawPos, (TextPos { 18, 0 }));
 }
 
@@ -165,9 +171,8 @@ TEST_F(PageCompositionTest, PagesFollowEachOtherForwardAndBackward)
     for (int page = 0; first < static_cast<int>(rows.size()); ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         TextPos from = page == 0 ? TextPos() : pageEnd();
-        int32_t t = from.line;
         ASSERT_TRUE(drawFrom(from, true, Shift::No));
-        expectCanvas(rowsFrom(rows, first, 18), t);
+        expectCanvas(rowsFrom(rows, first, 18));
         ASSERT_EQ(rowAt(rows, pageTop()), first);
         first += 18;
     }
@@ -179,7 +184,7 @@ TEST_F(PageCompositionTest, PagesFollowEachOtherForwardAndBackward)
     EXPECT_FALSE(drawFrom(rows[top].start, false, Shift::No));
     std::vector<ExpectedRow> expected = rowsFrom(rows, top - 17, 17);
     expected.push_back(ExpectedRow { "" });
-    expectCanvas(expected, rows[top].start.line);
+    expectCanvas(expected);
     EXPECT_EQ(rowAt(rows, document.drawPos), top - 17);
     EXPECT_EQ(document.anchorPos, rows[top].start);
 
@@ -188,7 +193,7 @@ TEST_F(PageCompositionTest, PagesFollowEachOtherForwardAndBackward)
     while (rows[inside].start.offset == 0)
         ++inside;
     EXPECT_FALSE(drawFrom(rows[inside].start, false, Shift::No));
-    expectCanvas(rowsFrom(rows, inside - 18, 18), rows[inside].start.line);
+    expectCanvas(rowsFrom(rows, inside - 18, 18));
     EXPECT_EQ(rowAt(rows, document.drawPos), inside - 18);
 }
 
@@ -199,7 +204,7 @@ TEST_F(PageCompositionTest, BackwardIntoTheFirstPageRedrawsItForward)
     for (int index : { 0, 1, 5, 17 }) {
         SCOPED_TRACE(index);
         EXPECT_TRUE(drawFrom(rows[index].start, false, Shift::No));
-        expectCanvas(rowsFrom(rows, 0, 18), 0);
+        expectCanvas(rowsFrom(rows, 0, 18));
         EXPECT_EQ(document.anchorPos, TextPos());
         EXPECT_EQ(rowAt(rows, document.drawPos), 18);
     }
@@ -215,7 +220,7 @@ TEST_F(PageCompositionTest, ForwardFromTheEndShowsTheLastRowAtTheTop)
         SCOPED_TRACE(describe(from));
         EXPECT_FALSE(drawFrom(from, true, Shift::No));
         // Drawn backward from (n + 16, 0); the bar shows where the backward drawing started.
-        expectCanvas(rowsFrom(rows, last, 18), n + 16);
+        expectCanvas(rowsFrom(rows, last, 18));
         EXPECT_EQ(rowAt(rows, pageTop()), last);
     }
 
@@ -230,7 +235,7 @@ TEST_F(PageCompositionTest, ForwardFromTheEndShowsTheLastRowAtTheTop)
     std::vector<ExpectedRow> expected = rowsFrom(rows, firstShown, 16);
     expected.push_back(ExpectedRow { "" });
     expected.push_back(ExpectedRow { "" });
-    expectCanvas(expected, n);
+    expectCanvas(expected);
     EXPECT_EQ(rowAt(rows, document.drawPos), firstShown);
 }
 
@@ -245,16 +250,16 @@ TEST_F(PageCompositionTest, ShiftMovesThePageByOneRow)
     ASSERT_GT(rows.size(), 25u);
 
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::Yes));
-    expectCanvas(rowsFrom(rows, 1, 18), 0);
+    expectCanvas(rowsFrom(rows, 1, 18));
     EXPECT_EQ(document.anchorPos, rows[1].start);
     EXPECT_EQ(document.drawPos, rows[19].start);
     // The next page begins exactly after the last row shown.
     EXPECT_TRUE(drawFrom(document.drawPos, true, Shift::No));
-    expectCanvas(rowsFrom(rows, 19, 18), 0);
+    expectCanvas(rowsFrom(rows, 19, 18));
 
     // Backward with shift from the end of that page drops its last row.
     EXPECT_FALSE(drawFrom(rows[30].start, false, Shift::Yes));
-    expectCanvas(rowsFrom(rows, 11, 18), 0);
+    expectCanvas(rowsFrom(rows, 11, 18));
     EXPECT_EQ(document.anchorPos, rows[29].start);
     EXPECT_EQ(document.drawPos, rows[11].start);
 
@@ -265,7 +270,7 @@ TEST_F(PageCompositionTest, ShiftMovesThePageByOneRow)
     while (rows[top].start.offset != 0)
         ++top;
     EXPECT_FALSE(drawFrom(rows[top].start, false, Shift::Yes));
-    expectCanvas(rowsFrom(rows, top - 18, 18), rows[top].start.line);
+    expectCanvas(rowsFrom(rows, top - 18, 18));
     EXPECT_EQ(rowAt(rows, document.drawPos), top - 18);
     EXPECT_EQ(rowAt(rows, document.anchorPos), top);
 }
@@ -287,11 +292,10 @@ TEST_F(PageCompositionTest, RepeatedLineDownAlwaysAdvancesOneRow)
     int expectedTop = top - 17;
     for (int step = 0; step < 25; ++step) {
         SCOPED_TRACE("LineDown " + std::to_string(step));
-        int32_t t = pageTop().line;
         EXPECT_TRUE(drawFrom(pageTop(), true, Shift::Yes));
         ++expectedTop;
         EXPECT_EQ(rowAt(rows, pageTop()), expectedTop) << describe(pageTop());
-        expectCanvas(rowsFrom(rows, expectedTop, 18), t);
+        expectCanvas(rowsFrom(rows, expectedTop, 18));
         if (::testing::Test::HasFailure())
             break;
     }
@@ -299,26 +303,36 @@ TEST_F(PageCompositionTest, RepeatedLineDownAlwaysAdvancesOneRow)
 
 TEST_F(PageCompositionTest, TheProgressBarShowsHowFarThePageLies)
 {
+    // 40 lines on 240 pixels: 6 pixels a line. The heights below are worked out by hand.
     setNumberedDocument(40);
     struct Case {
         int32_t scrollBarPos;
-        int32_t line;
+        TextPos from;
+        bool forward;
         int barX;
         int height;
     };
     const Case cases[] = {
-        { 1, 0, 318, 0 },
-        { 1, 10, 318, 60 },     // 10 * 240 / 40
-        { 1, 39, 318, 234 },
-        { 0, 20, 0, 120 },
-        { 5, 20, 318, 120 },    // any side but 0 is the right edge
-        { 1, 40, 318, 240 },    // t = n: the whole height
-        { 1, 400, 318, 240 },   // past the end, the bar is cut at the canvas's edge
+        { 1, { 0, 0 }, true, 318, 0 },
+        { 1, { 10, 0 }, true, 318, 60 },
+        { 1, { 39, 0 }, true, 318, 234 },
+        { 0, { 20, 0 }, true, 0, 120 },
+        { 5, { 20, 0 }, true, 318, 120 },     // any side but 0 is the right edge
+        { 1, { 40, 0 }, true, 318, 240 },     // t = n: the whole height
+        { 1, { 400, 0 }, true, 318, 240 },    // past the end, the bar is cut at the canvas's edge
+        // The line the drawing was asked for, before an offset past its end moves on to line 11.
+        { 1, { 10, 9999 }, true, 318, 60 },
+        // Backward: the line of the page's end.
+        { 1, { 30, 0 }, false, 318, 180 },
+        // 10923 x 240 / 40 = 65538, taken modulo 65536: 2 pixels.
+        { 1, { 10923, 0 }, false, 318, 2 },
+        // 17895698 x 240 = 4294967520 wraps in 32 bits to 224; 224 / 40 = 5 pixels.
+        { 1, { 17895698, 0 }, false, 318, 5 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.scrollBarPos) + " " + std::to_string(c.line));
+        SCOPED_TRACE(std::to_string(c.scrollBarPos) + " " + describe(c.from) + (c.forward ? " forward" : " backward"));
         display.ScrollBarPos = c.scrollBarPos;
-        drawFrom(TextPos { c.line, 0 }, true, Shift::No);
+        drawFrom(c.from, c.forward, Shift::No);
         EXPECT_EQ(countCanvasPixels(c.barX, 0, 2, c.height, Highlight), 2 * c.height);
         EXPECT_EQ(countCanvasPixels(c.barX, c.height, 2, 240 - c.height, Red), 2 * (240 - c.height));
         // Nothing else on the page is in the bar's colour.
@@ -330,7 +344,7 @@ TEST_F(PageCompositionTest, TheProgressBarShowsHowFarThePageLies)
     drawFrom(TextPos(), true, Shift::No);
     EXPECT_EQ(countCanvasPixelsOtherThan(2, 0, 2, 240, display.MainBG), 0);
     EXPECT_GT(countCanvasPixelsOtherThan(4, 0, 10, 13, display.MainBG), 0);
-    expectCanvas({ { "|" } }, 0);
+    expectCanvas({ { "|" } });
 }
 
 TEST_F(PageCompositionTest, JustifiesEveryRowButTheLastOfALine)
@@ -347,14 +361,14 @@ TEST_F(PageCompositionTest, JustifiesEveryRowButTheLastOfALine)
         return page;
     };
     drawFrom(TextPos(), true, Shift::No);
-    expectCanvas(justified(0, 18, -1), 0);
+    expectCanvas(justified(0, 18, -1));
 
     // Backward from inside a line: the last row drawn ends the prefix and is not justified.
     int inside = 40;
     while (rows[inside].start.offset == 0)
         ++inside;
     drawFrom(rows[inside].start, false, Shift::No);
-    expectCanvas(justified(inside - 18, 18, inside - 1), rows[inside].start.line);
+    expectCanvas(justified(inside - 18, 18, inside - 1));
 
     // A justified row ends at the right edge of the text.
     int wide = 0;
@@ -375,7 +389,7 @@ TEST_F(PageCompositionTest, RightToLeftPagesAreRightAligned)
     setLines({ "abc def", "ghi" });
     drawFrom(TextPos(), true, Shift::No);
     std::vector<Uint32> shown = canvasCopy();
-    std::vector<Uint32> expected = expectedPage({ { "abc def" }, { "ghi" } }, 0);
+    std::vector<Uint32> expected = expectedPage({ { "abc def" }, { "ghi" } });
     EXPECT_TRUE(shown == expected);
     // The text lies against the right edge, one space's width in.
     int spaceWidth = display.textWidth(" ", display.mainFont);
@@ -426,10 +440,10 @@ TEST_F(PageCompositionTest, PositionsFromADamagedPlaceAreTreatedSafely)
             }
     // A line before the first is the start of the document.
     drawFrom(TextPos { -3, 9 }, true, Shift::No);
-    expectCanvas(rowsFrom(rows, 0, 18), 0);
+    expectCanvas(rowsFrom(rows, 0, 18));
     // A negative offset is the start of its line.
     drawFrom(TextPos { 2, -4 }, true, Shift::No);
-    expectCanvas(rowsFrom(rows, rowAt(rows, TextPos { 2, 0 }), 18), 2);
+    expectCanvas(rowsFrom(rows, rowAt(rows, TextPos { 2, 0 }), 18));
 }
 
 // A document loaded from an archive, paged through to the end and back to the start, shows on the
@@ -460,7 +474,7 @@ TEST_F(PageCompositionTest, ALoadedDocumentIsShownPageByPage)
         SCOPED_TRACE("forward page at row " + std::to_string(first));
         ASSERT_TRUE(drewForward);
         tops.push_back(pageTop());
-        expectCanvas(rowsFrom(rows, first, 18), tops.back().line);
+        expectCanvas(rowsFrom(rows, first, 18));
         EXPECT_EQ(rowAt(rows, pageTop()), first);
         first += 18;
         if (first >= static_cast<int>(rows.size()))
@@ -482,14 +496,14 @@ TEST_F(PageCompositionTest, ALoadedDocumentIsShownPageByPage)
         int blank = from.offset == 0 ? 1 : 0;
         int above = 18 - blank;
         if (forward) {
-            expectCanvas(rowsFrom(rows, 0, 18), 0);
+            expectCanvas(rowsFrom(rows, 0, 18));
             top = 0;
             break;
         }
         std::vector<ExpectedRow> expected = rowsFrom(rows, top - above, above);
         if (blank)
             expected.push_back(ExpectedRow { "" });
-        expectCanvas(expected, from.line);
+        expectCanvas(expected);
         top -= above;
         EXPECT_EQ(rowAt(rows, pageTop()), top);
     }

@@ -325,6 +325,46 @@ protected:
     TempWorkspace workspace;
 };
 
+// The kills are judged against what the child predicts it writes (placeBytes, the CurrentFile
+// line of logConfigAfterStoring). A rule wrong alike in the program and in those predictions would
+// pass there; here the program's files after a known choice and known pages are held against the
+// stored forms written out by hand.
+TEST_F(PowerCutTest, TheFilesHoldTheStoredFormsWrittenOut)
+{
+    std::string rows;
+    for (int i = 0; i < 400; ++i)
+        rows += "Row " + std::to_string(i) + "\n";
+    workspace.write("docs/rows.txt", rows);
+    std::string config = shippedConfig();
+    config.replace(config.find("DocBase=\"/\""), 11, "DocBase=\"docs\"");
+    workspace.loadConfig(config);
+
+    // The browser on "docs" (".", "..", "rows.txt"; the highlight starts on ".."): the choice
+    // rewrites lumora.cfg with only its CurrentFile line changed.
+    {
+        ScriptedButtons script;
+        script.tap(Action::LineDown).tap(Action::Select);
+        ASSERT_EQ(selectDocument(), 1);
+    }
+    std::string expected = config;
+    expected.replace(expected.find("CurrentFile=\"\"\n"), 15, "CurrentFile=\"docs/rows.txt\"\n");
+    EXPECT_EQ(workspace.read(ConfigFileName), expected);
+
+    // One row a line (the shipped settings join no lines), 18 rows a page: 15 pages down show line 270 at the top; one row up from
+    // there draws backward from the page's end (288, 0) and leaves the top written as the end of
+    // line 269 ("Row 269" is 7 bytes): (269, 8). Stored as two little-endian 32-bit words.
+    ScriptedButtons script;
+    for (int i = 0; i < 15; ++i)
+        script.tap(Action::PageDown);
+    script.then([&] {
+        EXPECT_EQ(display.linesPerPage, 18);
+        EXPECT_EQ(workspace.read("docs/rows.tlb"), std::string("\x0E\x01\x00\x00\x00\x00\x00\x00", 8));
+    });
+    script.tap(Action::LineUp).tap(Action::Exit);
+    ReaderView::run(MainMenu::run);
+    EXPECT_EQ(workspace.read("docs/rows.tlb"), std::string("\x0D\x01\x00\x00\x08\x00\x00\x00", 8));
+}
+
 TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
 {
     for (const char* folder : { "docs", "rehearsal" }) {

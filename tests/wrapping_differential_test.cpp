@@ -238,17 +238,19 @@ int32_t lengthWithDroppedBytes(const std::vector<std::string>& pieces, size_t co
     return sum;
 }
 
-// The clear page with the progress bar: how far line t lies into the document.
-void startPage(int32_t t)
+// The clear page with the progress bar's background. The bar's height is covered on both pages
+// before they are compared (coverProgressBar): its rule is not copied here, and the heights of
+// known positions are worked out by hand in the page composition test.
+void coverProgressBar()
 {
-    display.clear();
     int16_t barX = static_cast<int16_t>(display.ScrollBarPos == 0 ? 0 : display.logicalWidth - 2);
     display.fillRect(barX, 0, 2, display.logicalHeight, display.StatBarBG);
-    uint32_t n = static_cast<uint32_t>(lineCount());
-    if (n == 0)
-        return;
-    uint32_t height = static_cast<uint32_t>(t) * static_cast<uint32_t>(display.logicalHeight) / n;
-    display.fillRect(barX, 0, 2, static_cast<int>(height % 65536u), display.MenuHiBG);
+}
+
+void startPage()
+{
+    display.clear();
+    coverProgressBar();
 }
 
 // Fills the page from the top, starting at drawPos. Afterwards anchorPos is the top of the page
@@ -261,8 +263,6 @@ bool plainDrawPageForward(Shift shift)
     TextPos& anchorPos = document.anchorPos;
     const int32_t n = lineCount();
     const int32_t rows = rowsPerPage();
-    const int32_t t = drawPos.line;
-
     // After the end of a line is the start of the next one; the page top moves along with it.
     if (drawPos.line < n && lineLength(drawPos.line) < drawPos.offset) {
         if (anchorPos == drawPos)
@@ -270,7 +270,7 @@ bool plainDrawPageForward(Shift shift)
         drawPos = TextPos { drawPos.line + 1, 0 };
     }
 
-    startPage(t);
+    startPage();
     if (n == 0)
         return true;
 
@@ -339,9 +339,8 @@ bool plainDrawPageBackward(Shift shift)
     TextPos& anchorPos = document.anchorPos;
     const int32_t n = lineCount();
     const int32_t rows = rowsPerPage();
-    const int32_t t = drawPos.line;
 
-    startPage(t);
+    startPage();
     if (n == 0)
         return false;
 
@@ -763,6 +762,7 @@ bool expectSameDrawing(bool forward, Shift shift, const TextPos& draw, const Tex
     document.drawPos = draw;
     document.anchorPos = anchor;
     bool result = forward ? drawPageForward(shift) : drawPageBackward(shift);
+    reference::coverProgressBar();
     EXPECT_EQ(result, expectedResult);
     EXPECT_EQ(document.drawPos, expectedDraw) << describe(document.drawPos) << " instead of " << describe(expectedDraw);
     EXPECT_EQ(document.anchorPos, expectedAnchor) << describe(document.anchorPos) << " instead of " << describe(expectedAnchor);
