@@ -107,11 +107,60 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 cp -L "$SYSROOT/lib/$LOADER" "$OUT/lib/$LOADER"
 
-# The C library's character set converters (for documents in legacy encodings), loaded on demand.
+# The C library's character set converters, loaded on demand, for the encodings the detector can
+# name (and Windows-1252, which the program reads for ISO-8859-1 and stray typographic bytes),
+# with a gconv-modules configuration that lists only those. HZ-GB-2312 has no converter in the C
+# library: such a text stays as read, as on any machine.
+DETECTED_ENCODINGS="BIG5 EUC-JP EUC-KR EUC-TW GB18030 IBM852 IBM855 IBM866 ISO-2022-CN ISO-2022-JP
+    ISO-2022-KR ISO-8859-1 ISO-8859-2 ISO-8859-3 ISO-8859-4 ISO-8859-5 ISO-8859-6 ISO-8859-7 ISO-8859-8
+    ISO-8859-9 ISO-8859-10 ISO-8859-11 ISO-8859-13 ISO-8859-15 ISO-8859-16 KOI8-R MAC-CENTRALEUROPE
+    MAC-CYRILLIC SHIFT_JIS TIS-620 UTF-16 UTF-16LE UTF-16BE UTF-32 UTF-32LE UTF-32BE VISCII
+    WINDOWS-1250 WINDOWS-1251 WINDOWS-1252 WINDOWS-1253 WINDOWS-1255 WINDOWS-1256 WINDOWS-1257
+    WINDOWS-1258"
 GCONV="$SYSROOT/usr/lib/$TRIPLET/gconv"
-if [ -d "$GCONV" ]; then
-    cp -R "$GCONV" "$OUT/lib/gconv"
-fi
+[ -f "$GCONV/gconv-modules" ] || { echo "bundle.sh: $GCONV/gconv-modules is missing" >&2; exit 1; }
+mkdir -p "$OUT/lib/gconv"
+cat "$GCONV/gconv-modules" "$GCONV"/gconv-modules.d/*.conf 2>/dev/null \
+    | awk -v wanted="$DETECTED_ENCODINGS" -v config="$OUT/lib/gconv/gconv-modules" -v files="$STAGE/gconv-files" '
+        # "alias NAME// CHARSET//" and "module FROM// TO// FILE COST" lines; names are upper case.
+        $1 == "alias" { alias[toupper($2)] = toupper($3); aliasLine[NR] = $0; aliasOf[NR] = toupper($3) }
+        $1 == "module" { from[NR] = toupper($2); to[NR] = toupper($3); file[NR] = $4; moduleLine[NR] = $0 }
+        END {
+            n = split(wanted, names, /[ \n]+/)
+            for (i = 1; i <= n; i++) {
+                if (names[i] == "") continue
+                name = toupper(names[i]) "//"
+                if (name in alias) name = alias[name]
+                charset[name] = 1
+            }
+            # A converter file serves every charset it converts to or from the internal form.
+            for (line in moduleLine)
+                if ((from[line] in charset && to[line] == "INTERNAL") || (to[line] in charset && from[line] == "INTERNAL"))
+                    keep[file[line]] = 1
+            for (line in moduleLine)
+                if (file[line] in keep) { charsetOf[from[line]] = 1; charsetOf[to[line]] = 1 }
+            print "# The converters this bundle carries (a part of the C library'"'"'s set)." > config
+            for (line = 1; line <= NR; line++) {
+                if ((line in aliasLine) && (aliasOf[line] in charsetOf)) print aliasLine[line] > config
+                if ((line in moduleLine) && (file[line] in keep)) print moduleLine[line] > config
+            }
+            for (f in keep) print f > files
+        }'
+# Each converter file, and the helper libraries of the converter folder it needs (libJIS.so...).
+queue=()
+while read -r module; do
+    queue+=("$module.so")
+done <"$STAGE/gconv-files"
+while [ ${#queue[@]} -gt 0 ]; do
+    name=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -e "$OUT/lib/gconv/$name" ] && continue
+    [ -f "$GCONV/$name" ] || { echo "bundle.sh: the converter $GCONV/$name is missing" >&2; exit 1; }
+    cp -L "$GCONV/$name" "$OUT/lib/gconv/$name"
+    while read -r needed; do
+        [ -f "$GCONV/$needed" ] && queue+=("$needed")
+    done < <("$READELF" -d "$GCONV/$name" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done
 
 # Settings: the shipped ones, with the sample library as the book folder and its story open.
 cp "$ROOT/runtime/lumora.cfg" "$OUT/lumora.cfg"
@@ -270,7 +319,7 @@ EMULATOR=$(command -v "$QEMU")
 
 # No library search path of the build machine in the program or a library: none at all, or one
 # relative to the file's own folder ($ORIGIN).
-for file in "$APP/lumora"; do
+for file in "$APP/lumora" "$APP"/lib/*.so* "$APP"/lib/gconv/*.so; do
     [ -f "$file" ] || continue
     paths=$("$READELF" -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
     for path in ${paths//:/ }; do
@@ -385,10 +434,18 @@ stop
 cd "$ROOT"
 fusermount -u "$CARD"
 
+# The size goal, for the bundle without the CJK font.
+if [ "$CJK" = 0 ]; then
+    [ "$PACKED" -le "$PACKED_LIMIT" ] \
+        || fail "$TARBALL is $(megabytes "$PACKED") packed, more than $(megabytes "$PACKED_LIMIT")"
+    [ "$UNPACKED" -le "$UNPACKED_LIMIT" ] \
+        || fail "$TARBALL unpacks to $(megabytes "$UNPACKED"), more than $(megabytes "$UNPACKED_LIMIT")"
+fi
+
 echo "bundle.sh: check passed: $(megabytes "$PACKED") packed, $(megabytes "$UNPACKED") unpacked" \
-    "$([ "$CJK" = 0 ] || echo "(with the CJK font)");" \
+    "$([ "$CJK" = 0 ] && echo "(within $(megabytes "$PACKED_LIMIT") and $(megabytes "$UNPACKED_LIMIT"))" || echo "(with the CJK font)");" \
     "started from an empty folder under $QEMU, showed the first page (library/story.tlb written)," \
-    "$mapped libraries mapped, all from the bundle, no RUNPATH in the program, SDL_NOMOUSE=1 set; ended by $first_end;" \
+    "$mapped libraries mapped, all from the bundle, no library search path outside it, SDL_NOMOUSE=1 set; ended by $first_end;" \
     "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $second_end;" \
     "shown again started through a symbolic link and from the .zip unpacked onto a FAT image;" \
     "the start script says why it stops without the program or a framebuffer"

@@ -57,7 +57,8 @@ installed()
 }
 
 # The bundle check also writes a .zip (python3) and unpacks it onto a FAT image.
-HOST_PACKAGES=("g++-$TRIPLET" qemu-user-static cmake pkg-config ccache file python3 dosfstools fusefat)
+# The media stack is built from Debian's source packages (dpkg-source, make).
+HOST_PACKAGES=("g++-$TRIPLET" qemu-user-static cmake pkg-config ccache file python3 dosfstools fusefat dpkg-dev make)
 missing=()
 for package in "${HOST_PACKAGES[@]}"; do
     installed "$package" || missing+=("$package")
@@ -78,14 +79,17 @@ fi
 
 # --- Target libraries: Debian's packages for the architecture, unpacked ------------------------------
 # Runtime libraries, taken with everything they depend on (first choice of each alternative).
-RUNTIME_ROOTS=(libc6 libstdc++6 libgcc-s1 libsdl1.2debian libsdl-ttf2.0-0 libsdl-image1.2 libsdl-mixer1.2 libminizip1 zlib1g libuchardet0
+# SDL and SDL_mixer are built for the device from Debian's sources (tools/media-stack.sh): Debian's
+# builds of those two, and what only they need (X11, PulseAudio, ALSA, a MIDI synthesizer...), are
+# left out.
+RUNTIME_ROOTS=(libc6 libstdc++6 libgcc-s1 libsdl-ttf2.0-0 libsdl-image1.2 libminizip1 zlib1g libuchardet0
                libunibreak1 libfribidi0)
 # Development packages, taken alone: their headers, .pc files and link names.
-DEV_PACKAGES=(libsdl1.2-dev libsdl-ttf2.0-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libminizip-dev zlib1g-dev
+DEV_PACKAGES=(libsdl-ttf2.0-dev libsdl-image1.2-dev libminizip-dev zlib1g-dev
               libuchardet-dev libunibreak-dev libfribidi-dev libgtest-dev)
 # Headers and link files of the C library come with the cross compiler (/usr/<triplet>); its
 # runtime (dynamic loader, C, C++ and the character set converters) is Debian's package.
-EXCLUDED="libc6-dev linux-libc-dev libcrypt-dev gcc-12-base"
+EXCLUDED="libc6-dev linux-libc-dev libcrypt-dev gcc-12-base libsdl1.2debian libsdl-mixer1.2"
 
 WANTED="$ARCH ${RUNTIME_ROOTS[*]} | ${DEV_PACKAGES[*]} | $EXCLUDED"
 STAMP="$SYSROOT/.lumora-packages"
@@ -126,8 +130,13 @@ closure()
             while (n > 0) {
                 package = queue[n--]
                 m = split(deps[package], list, " ")
-                for (j = 1; j <= m; j++)
-                    if (!seen[list[j]]) { seen[list[j]] = 1; queue[++n] = list[j] }
+                for (j = 1; j <= m; j++) {
+                    if (seen[list[j]]) continue
+                    seen[list[j]] = 1
+                    # An excluded package brings nothing of its own.
+                    name = list[j]; sub(/:.*/, "", name)
+                    if (!index(excluded, " " name " ")) queue[++n] = list[j]
+                }
             }
             for (package in seen) {
                 if (package !~ (arch "$")) continue
@@ -191,6 +200,11 @@ else
     { echo "$WANTED"; printf '%s\n' "${PACKAGES[@]}"; } >"$STAMP"
     echo "cross.sh: unpacked into $SYSROOT"
 fi
+
+# SDL and SDL_mixer built for the device (or taken from the cache), over Debian's in the root.
+MEDIA_START=$(date +%s)
+LUMORA_JOBS="$JOBS" bash "$ROOT/tools/media-stack.sh" "$ARCH" "$SYSROOT"
+echo "cross.sh: the media stack took $(($(date +%s) - MEDIA_START)) s"
 
 # --- Build -----------------------------------------------------------------------------------------
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-/work}
