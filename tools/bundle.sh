@@ -251,7 +251,7 @@ EOF
 chmod +x "$OUT/lumora.sh"
 
 mkdir -p "$DIST"
-tar -C "$STAGE" --owner=0 --group=0 -czf "$TARBALL.tmp" lumora
+tar -C "$STAGE" --owner=0 --group=0 -cf - lumora | gzip -9n >"$TARBALL.tmp"
 mv "$TARBALL.tmp" "$TARBALL"
 # The .zip holds names and contents only, marked as made on a FAT file system: an unpacker then
 # sets no owners and no Unix modes, which a FAT card cannot hold.
