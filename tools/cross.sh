@@ -227,10 +227,13 @@ status=0
 line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$LOG" | tail -n 1 || true)
 passed=0
 failed=1
+skipped=0
 if [ -n "$line" ]; then
     total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((total - failed))
+    # CTest counts a skipped test (exit status 77) among the passed ones: count it apart.
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - [^ ]+ \((Skipped|Disabled)\)$' "$LOG" || true)
+    passed=$((total - failed - skipped))
     [ "$total" != 0 ] || failed=1
 elif [ "$status" = 0 ]; then
     status=1
@@ -245,5 +248,5 @@ else
 fi
 
 echo "cross.sh: $ARCH done in $(($(date +%s) - START)) s"
-echo "$ARCH: $passed passed, $failed failed"
+echo "$ARCH: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ] && [ "$status" = 0 ]
