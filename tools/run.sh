@@ -46,11 +46,13 @@ if [ "$FRESH" = 1 ] && [ -d "$RUN" ]; then
 fi
 mkdir -p "$RUN"
 
-# The default fonts under the names the settings use, and a font with Hebrew and Arabic letters
-# for right-to-left reading.
+# The default fonts under the names the settings use, and the fonts that lend them the letters
+# they lack: DejaVu Sans (Greek, Cyrillic, Hebrew, Arabic) and WenQuanYi Micro Hei (Chinese,
+# Japanese, Korean).
 ln -sfn /usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf "$RUN/Vera.ttf"
 ln -sfn /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf "$RUN/arial.ttf"
 ln -sfn /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$RUN/DejaVuSans.ttf"
+ln -sfn /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$RUN/wqy-microhei.ttc"
 
 # Everything else in runtime/ (the library, the language files, a music folder): new files are
 # copied in, files of earlier runs are kept, so the reading places (.tlb files beside the books)
