@@ -197,19 +197,35 @@ TEST_F(TextScriptsTest, CharactersBeyondSixteenBitsAreDrawnAsTheReplacementChara
 
 TEST_F(TextScriptsTest, ALendingFontTallerThanTheRowStaysInsideTheRow)
 {
-    // At 30 points WenQuanYi Micro Hei is taller than Vera: its ideographs are cut to Vera's row.
-    useReadingFont("Vera.ttf", 30);
-    OpenFont cjk(CjkFontPath, 30);
-    ASSERT_GT(TTF_FontHeight(cjk.get()), display.mainLineHeight);
-    const int top = 60;
-    display.clear();
-    display.drawText(4, top, "Ab \xE4\xB8\xAD\xE6\x96\x87\xE4\xB9\xA6 gj", display.mainFont); // 中文书
-    EXPECT_EQ(countCanvasPixelsOtherThan(0, 0, 320, top, display.MainBG), 0);
-    EXPECT_EQ(countCanvasPixelsOtherThan(0, top + display.mainLineHeight, 320, 240 - top - display.mainLineHeight,
-                  display.MainBG),
-        0);
-    const int ideographs = 4 + display.textWidth("Ab ", display.mainFont);
-    EXPECT_GT(countCanvasPixelsOtherThan(ideographs, top, 3 * 30, display.mainLineHeight, display.MainBG), 200);
+    // Liberation Sans lends nothing to itself: the Arabic letters with dots far above and below
+    // (U+06B4, U+06B8) come from DejaVu Sans, whose row is taller (at 12 points its ascent is a
+    // pixel higher, at 30 its row a pixel deeper) and whose letters reach to its edges. They are
+    // cut to Liberation's row; the ideographs from WenQuanYi Micro Hei are drawn in it.
+    const std::string row = "Ab \xDA\xB4\xDA\xB8\xDA\xB4 \xE4\xB8\xAD\xE6\x96\x87"; // Ab ڴڸڴ 中文
+    for (int size : { 12, 30 }) {
+        SCOPED_TRACE(size);
+        useReadingFont("arial.ttf", size);
+        OpenFont dejaVu(DejaVuFontPath, size);
+        ASSERT_TRUE(TTF_FontAscent(dejaVu.get()) > TTF_FontAscent(display.mainFont)
+            || TTF_FontHeight(dejaVu.get()) > display.mainLineHeight);
+        const int top = 60;
+        const int bottom = top + display.mainLineHeight;
+        display.clear();
+        display.drawText(4, top, row, display.mainFont);
+        EXPECT_EQ(countCanvasPixelsOtherThan(0, 0, 320, top, display.MainBG), 0);
+        EXPECT_EQ(countCanvasPixelsOtherThan(0, bottom, 320, 240 - bottom, display.MainBG), 0);
+        // Drawn alone, DejaVu's letters do reach out of that row.
+        display.clear();
+        blitFromEngine(dejaVu.get(), "\xDA\xB4\xDA\xB8\xDA\xB4", 4, top + TTF_FontAscent(display.mainFont) - TTF_FontAscent(dejaVu.get()));
+        EXPECT_GT(countCanvasPixelsOtherThan(0, 0, 320, top, display.MainBG)
+                + countCanvasPixelsOtherThan(0, bottom, 320, 240 - bottom, display.MainBG),
+            0);
+        // The ideographs are there.
+        display.clear();
+        display.drawText(4, top, row, display.mainFont);
+        const int ideographs = 4 + display.textWidth("Ab \xDA\xB4\xDA\xB8\xDA\xB4 ", display.mainFont);
+        EXPECT_GT(countCanvasPixelsOtherThan(ideographs, top, 2 * size, display.mainLineHeight, display.MainBG), 20);
+    }
 }
 
 TEST_F(TextScriptsTest, AnArabicPageIsDrawnAsThePageOfItsPresentationForms)
@@ -259,6 +275,37 @@ TEST_F(TextScriptsTest, AHebrewBookWithoutALanguageFileIsRightAligned)
     display.Language = "he.lng";
     display.rightToLeft = 1;
     EXPECT_TRUE(firstPage() == byLetters);
+}
+
+TEST_F(TextScriptsTest, EveryRowOfAParagraphTakesTheParagraphsDirection)
+{
+    // A Hebrew paragraph whose second row holds only Latin words: that row is right to left too,
+    // right-aligned, though its own first letter is Latin.
+    useReadingFont("DejaVuSans.ttf", 10);
+    const std::string tail = "Lumora reads the books of the world";
+    std::string line;
+    std::vector<std::string> pieces;
+    for (int words = 1; words < 60; ++words) {
+        line.clear();
+        for (int w = 0; w < words; ++w)
+            line += "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";  // "שלום "
+        line += tail;
+        pieces = wrapLine(line);
+        if (pieces.size() == 2 && pieces[1] == tail)
+            break;
+    }
+    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_EQ(pieces[1], tail);
+    document.lines = { line, tail };
+    StderrCapture quiet;
+    firstPage();
+    const int space = display.textWidth(" ", display.mainFont);
+    const int latin = display.textWidth(tail, display.mainFont);
+    // Row 1 against the right edge; row 2, a left-to-right paragraph of the same words, at the left.
+    EXPECT_EQ(countCanvasPixelsOtherThan(0, 13, 320 - space - latin - 1, 13, display.MainBG), 0);
+    EXPECT_GT(countCanvasPixelsOtherThan(320 - space - 10, 13, 10, 13, display.MainBG), 0);
+    EXPECT_GT(countCanvasPixelsOtherThan(0, 26, 10, 13, display.MainBG), 0);
+    EXPECT_EQ(countCanvasPixelsOtherThan(latin + 1, 26, 316 - latin - 1, 13, display.MainBG), 0);
 }
 
 TEST_F(TextScriptsTest, LatinPagesAreTheSameWhetherOrNotFontsToLendAreThere)
