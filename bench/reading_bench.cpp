@@ -29,6 +29,7 @@
 #include "reading/TextEncoding.h"
 #include "shell/Globals.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,9 @@ void turnPages(const std::string& path, const Options& options, const char* labe
         Operation::GoEnd, Operation::GoStart,
     };
     std::vector<double> flushes;
+    // The way the place was flushed before: the same 8 bytes, then sync() of every file system.
+    std::vector<double> syncFlushes;
+    const int syncFd = ::open(placeFileName(path).c_str(), O_RDWR | O_CLOEXEC);
     double worstRatio = 0;
     double worstMedianRatio = 0;
     double longestPause = 0;
@@ -313,6 +317,15 @@ void turnPages(const std::string& path, const Options& options, const char* labe
                 double flushStart = nowMs();
                 place.store(view.top());
                 flushes.push_back(nowMs() - flushStart);
+                if (syncFd >= 0) {
+                    // The bytes just stored, written again: as much to flush as the store had.
+                    unsigned char bytes[8];
+                    const ssize_t got = ::pread(syncFd, bytes, sizeof bytes, 0);
+                    double syncStart = nowMs();
+                    if (got > 0 && ::pwrite(syncFd, bytes, static_cast<size_t>(got), 0) == got)
+                        ::sync();
+                    syncFlushes.push_back(nowMs() - syncStart);
+                }
                 double cpuFloorStart = threadCpuMs();
                 double floor = renderFloor();
                 double cpuFloor = threadCpuMs() - cpuFloorStart;
@@ -345,8 +358,18 @@ void turnPages(const std::string& path, const Options& options, const char* labe
         }
     }
     Summary flush = summarise(flushes);
-    std::printf("  flush of the place (8 bytes + sync): median %.3f ms, p99 %.3f ms, max %.3f ms (%zu)\n",
+    std::printf("  flush of the place (8 bytes + fsync of the place file): median %.3f ms, p99 %.3f ms, max %.3f ms "
+                "(%zu)\n",
         flush.median, flush.p99, flush.max, flush.count);
+    if (syncFd >= 0) {
+        ::close(syncFd);
+        Summary before = summarise(syncFlushes);
+        std::printf("  as flushed before (the same bytes + sync() of every file system): median %.3f ms, p99 %.3f ms, "
+                    "max %.3f ms (%zu)\n",
+            before.median, before.p99, before.max, before.count);
+    } else {
+        std::printf("  as flushed before (the same bytes + sync()): NOT MEASURED, the place file could not be opened\n");
+    }
     std::printf("  work ahead between presses: at most %.1f ms after a page (pause %.0f ms)\n", longestPause,
         options.pauseMs);
     std::printf("  slowest single turn: %.3f ms; highest single ratio %.2f\n", slowestTurn, slowestRatio);

@@ -223,7 +223,7 @@ TEST_F(ConfigFileTest, StoreSettingReplacesEveryLineBeginningWithTheKey)
         workspace.write("lumora.cfg", c.before);
         display.storeSetting("CurrentFile", "new/b c.txt");
         EXPECT_EQ(workspace.read("lumora.cfg"), c.after);
-        EXPECT_FALSE(workspace.exists("lumora.cfg.new"));
+        EXPECT_TRUE(workspace.temporaries().empty());
     }
 }
 
@@ -278,7 +278,7 @@ TEST_F(ConfigFileTest, ReadOnlyFileGetsTheMessageAndStaysUnchanged)
         EXPECT_EQ(errors.text(), "Error 1, 0\r\n");
     }
     EXPECT_EQ(workspace.read("lumora.cfg"), before);
-    EXPECT_FALSE(workspace.exists("lumora.cfg.new"));
+    EXPECT_TRUE(workspace.temporaries().empty());
     struct stat info;
     ASSERT_EQ(stat("lumora.cfg", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u);
@@ -373,7 +373,7 @@ TEST_F(ConfigFileTest, FileOfAnotherUserInWritableFolderStaysUnchanged)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(errors.text(), "Error 1, 0\r\n");
     EXPECT_EQ(workspace.read("open/lumora.cfg"), before);
-    EXPECT_FALSE(workspace.exists("open/lumora.cfg.new"));
+    EXPECT_TRUE(workspace.temporaries("open").empty());
 }
 
 // A process killed at a random moment while it rewrites the file again and again, many times
@@ -431,10 +431,12 @@ TEST_F(ConfigFileTest, KillDuringRewriteLeavesTheOldOrTheNewFile)
     EXPECT_GT(outcomes[0], 0);
     EXPECT_GT(outcomes[1], 0);
 
-    // A temporary file left by a kill does not stand in the way of the next rewrite.
+    // Temporary files left by kills do not stand in the way of the next rewrite, which leaves
+    // none of its own. They stay: each has a name of its own, and only its maker removes it.
+    const size_t strays = workspace.temporaries().size();
     display.storeSetting("CurrentFile", "c.txt");
     EXPECT_NE(workspace.read("lumora.cfg").find("CurrentFile=\"c.txt\"\n"), std::string::npos);
-    EXPECT_FALSE(workspace.exists("lumora.cfg.new"));
+    EXPECT_EQ(workspace.temporaries().size(), strays);
 }
 
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -147,20 +149,6 @@ TEST_F(ReadingPlaceTest, DamagedPlaceFilesOpenAtASafePlace)
     }
 }
 
-TEST_F(ReadingPlaceTest, APlaceThatCannotBeWrittenIsSkippedSilently)
-{
-    // A folder where the place file would be: nothing can be read or written there.
-    workspace.makeFolder("story.tlb");
-    StderrCapture errors;
-    ReadingPlace place;
-    TextPos position;
-    place.open("story.txt", position);
-    EXPECT_EQ(position, TextPos());
-    EXPECT_FALSE(place.isOpen());
-    place.store(TextPos { 3, 4 });
-    EXPECT_EQ(errors.text(), "");
-}
-
 TEST_F(ReadingPlaceTest, ADocumentNamedLikeAPlaceFileIsLeftIntact)
 {
     const std::string text = "These notes are a document of their own.\n";
@@ -188,37 +176,66 @@ TEST_F(ReadingPlaceTest, AnArchiveWithoutAFolderKeepsItsPlacesInTheWorkingFolder
 TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
 {
     // Whatever lies under the place file's name and is not a place this program wrote stays as
-    // it is, and the reading starts at the first page.
+    // it is, one line on the error stream says why, and the reading starts at the first page.
+    // Links are never followed: a link planted beside a book could otherwise send the place
+    // bytes into any small file, or into a file of /proc, which reports a size of 0.
+    workspace.makeFolder("elsewhere");
     struct Case {
         const char* what;
         std::function<void()> make;
-        const char* untouched; // the file whose bytes must stay
+        const char* untouched; // the file whose bytes must stay ("" when none may appear)
+        const char* why;
     };
     const Case cases[] = {
         { "a longer file, such as another document",
-            [this] { workspace.write("story.tlb", "Another document of more than eight bytes.\n"); }, "story.tlb" },
+            [this] { workspace.write("story.tlb", "Another document of more than eight bytes.\n"); }, "story.tlb",
+            "it holds more than 8 bytes" },
+        { "a link to a small file elsewhere",
+            [this] {
+                workspace.write("elsewhere/small", "secret");
+                ASSERT_EQ(symlink("elsewhere/small", "story.tlb"), 0);
+            },
+            "elsewhere/small", "it is a symbolic link" },
+        { "a link to an empty file, as a file of /proc looks",
+            [this] {
+                workspace.write("elsewhere/setting", "");
+                ASSERT_EQ(symlink("elsewhere/setting", "story.tlb"), 0);
+            },
+            "elsewhere/setting", "it is a symbolic link" },
+        { "a link to nothing yet",
+            [] { ASSERT_EQ(symlink("elsewhere/new", "story.tlb"), 0); }, "", "it is a symbolic link" },
         { "a link to the document, shorter than a place",
             [this] {
                 workspace.write("story.txt", "Short\n");
                 ASSERT_EQ(symlink("story.txt", "story.tlb"), 0);
             },
-            "story.txt" },
-        { "a link to the archive of a member",
+            "story.txt", "it is a symbolic link" },
+        { "a hard link to the document, shorter than a place",
             [this] {
                 workspace.write("story.txt", "Short\n");
+                ASSERT_EQ(link("story.txt", "story.tlb"), 0);
+            },
+            "story.txt", "it is the document itself" },
+        { "a link to the archive of a member",
+            [] {
                 writeZip("tales.zip", { { "story.txt", "A tale.\n" } });
                 ASSERT_EQ(symlink("tales.zip", "story.tlb"), 0);
             },
-            "tales.zip" },
+            "tales.zip", "it is a symbolic link" },
+        { "a folder", [this] { workspace.makeFolder("story.tlb"); }, "", "it is no regular file" },
+        { "a pipe", [] { ASSERT_EQ(mkfifo("story.tlb", 0600), 0); }, "", "it is no regular file" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : { "story.tlb", "story.txt", "tales.zip" })
+        for (const char* name : { "story.txt", "tales.zip", "elsewhere/small", "elsewhere/setting", "elsewhere/new" })
             unlink(name);
+        unlink("story.tlb");
+        rmdir("story.tlb");
         workspace.write("story.txt", "The document.\n");
         c.make();
-        const std::string before = workspace.read(c.untouched);
-        const std::string document = std::string(c.untouched) == "tales.zip" ? "tales.zip/story.txt" : "story.txt";
+        const std::string untouched = c.untouched;
+        const std::string before = untouched.empty() ? "" : workspace.read(untouched);
+        const std::string document = untouched == "tales.zip" ? "tales.zip/story.txt" : "story.txt";
         StderrCapture errors;
         ReadingPlace place;
         TextPos position;
@@ -227,9 +244,35 @@ TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
         place.store(TextPos { 0x41424344, 0x45464748 });
         place.close();
         EXPECT_EQ(position, TextPos());
-        EXPECT_EQ(workspace.read(c.untouched), before);
-        EXPECT_EQ(errors.text(), "");
+        if (!untouched.empty()) {
+            EXPECT_EQ(workspace.read(untouched), before);
+        }
+        EXPECT_FALSE(workspace.exists("elsewhere/new"));
+        EXPECT_EQ(errors.text(), std::string("Not keeping the reading place in story.tlb: ") + c.why + "\n");
     }
+}
+
+// A document read for the first time gets its place file through a temporary file of a name of
+// its own; a file of the user's named like the old temporary (story.tlb.new), or like anything
+// else beside the book, is neither opened nor removed.
+TEST_F(ReadingPlaceTest, ANewPlaceFileLeavesTheFilesBesideItAsTheyWere)
+{
+    workspace.write("story.txt", "The document.\n");
+    workspace.write("story.tlb.new", "The user's own notes.\n");
+    workspace.write("story.txt.tlb.new", "A listed document of its own.\n");
+    const std::vector<std::string> before = workspace.list();
+    ReadingPlace place;
+    TextPos position;
+    place.open("story.txt", position);
+    ASSERT_TRUE(place.isOpen());
+    place.store(TextPos { 6, 1 });
+    EXPECT_EQ(workspace.read("story.tlb"), bytes({ 6, 0, 0, 0, 1, 0, 0, 0 }));
+    EXPECT_EQ(workspace.read("story.tlb.new"), "The user's own notes.\n");
+    EXPECT_EQ(workspace.read("story.txt.tlb.new"), "A listed document of its own.\n");
+    std::vector<std::string> expected = before;
+    expected.push_back("story.tlb");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(workspace.list(), expected);
 }
 
 // A memory card with a real FAT file system, where NOTES.TXT.tlb and NOTES.TXT.TLB are one file.

@@ -449,7 +449,7 @@ TEST_F(RobustnessTest, ANewPlaceFileIsNeverEmpty)
     ASSERT_TRUE(place.isOpen());
     // As if the power failed here, before the first store.
     EXPECT_EQ(workspace.read("story.tlb"), std::string(8, '\0'));
-    EXPECT_FALSE(workspace.exists("story.tlb.new"));
+    EXPECT_TRUE(workspace.temporaries().empty());
     place.store(TextPos { 3, 4 });
     EXPECT_EQ(workspace.read("story.tlb"), std::string("\x03\0\0\0\x04\0\0\0", 8));
 }
@@ -654,7 +654,7 @@ TEST_F(RobustnessTest, FullAndReadOnlyStorageKeepsTheOldFilesAndSaysSo)
             EXPECT_EQ(readFile("book.tlb"), place);
         }
         EXPECT_FALSE(workspace.exists("card/tale.tlb"));
-        EXPECT_FALSE(workspace.exists("card/tale.tlb.new"));
+        EXPECT_TRUE(workspace.temporaries("card").empty());
         ASSERT_EQ(chdir(workspace.path().c_str()), 0);
     }
 }

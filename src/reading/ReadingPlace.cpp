@@ -1,6 +1,7 @@
 #include "reading/ReadingPlace.h"
 
 #include "reading/DocumentLoading.h"
+#include "reading/StoredFiles.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -81,20 +82,25 @@ size_t readSome(int fd, unsigned char* bytes, size_t count)
 }
 
 // A new place file appears with its 8 bytes already in it: they are written to a temporary file
-// beside it, which is renamed to the place file's name once it is complete on the storage, so a
-// power cut never leaves an empty place file. False (with errno telling why) when it cannot be
-// made. The temporary file is closed before it is used under its new name: some file systems
-// (FAT through FUSE among them) lose what is written through a file opened under the old name.
+// beside it, which is renamed to the place file's name once it is complete on the storage, and
+// the folder is flushed so that the new name is too; a power cut never leaves an empty place
+// file. The temporary file has a name of its own, made with O_EXCL, so that it is never a file of
+// the user's that happens to be named like it, and only what was made here is removed again.
+// False (with errno telling why) when it cannot be made. The temporary file is closed before it
+// is used under its new name: some file systems (FAT through FUSE among them) lose what is
+// written through a file opened under the old name.
 bool createPlaceFile(const std::string& name, const TextPos& position)
 {
-    const std::string temporary = name + ".new";
-    ::unlink(temporary.c_str());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string temporary;
+    int fd = createTemporaryBeside(name, 0666, temporary);
     if (fd < 0 && errno == ENAMETOOLONG) {
         // A document whose name is nearly as long as a name may be leaves no room for the
         // temporary name: the place file is then made directly, as empty as before.
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        return fd >= 0 && ::close(fd) == 0;
+        if (fd < 0 || ::close(fd) != 0)
+            return false;
+        flushFolderOf(name);
+        return true;
     }
     if (fd < 0)
         return false;
@@ -112,6 +118,7 @@ bool createPlaceFile(const std::string& name, const TextPos& position)
         errno = error;
         return false;
     }
+    flushFolderOf(name);
     return true;
 }
 
@@ -140,14 +147,23 @@ FileIdentity identityOf(const std::string& documentPath)
 // A place file is a regular file of at most 8 bytes that is neither the document nor its
 // archive. Anything else found under its name is left alone: a folder, a pipe or a device, a
 // longer file (another document, never a place this program wrote), or the document itself
-// reached through a link.
-bool isPlaceFile(int fd, const FileIdentity& document)
+// reached through a hard link. Returns why the file is no place file, or null when it is one.
+const char* whyNoPlaceFile(int fd, const FileIdentity& document)
 {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(PlaceSize))
-        return false;
-    return !(document.known && info.st_dev == document.device && info.st_ino == document.inode);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return "it is no regular file";
+    if (info.st_size > static_cast<off_t>(PlaceSize))
+        return "it holds more than 8 bytes";
+    if (document.known && info.st_dev == document.device && info.st_ino == document.inode)
+        return "it is the document itself";
+    return nullptr;
 }
+
+// A place file is opened without following a symbolic link in its last part: a link planted
+// beside a book could otherwise send the 8 place bytes into any small file or into a file of
+// /proc (the program runs as root on the device). Nor does an open wait on a pipe.
+constexpr int PlaceOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }
 
@@ -192,11 +208,15 @@ void ReadingPlace::open(const std::string& documentPath, TextPos& position)
         return;
     const FileIdentity document = identityOf(documentPath);
 
-    // Opened without waiting, so that a pipe under the place file's name cannot hold the reader.
-    const int readFd = ::open(m_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int readFd = ::open(m_name.c_str(), O_RDONLY | PlaceOpenFlags);
+    if (readFd < 0 && errno == ELOOP) {
+        reportNoPlaceFile("it is a symbolic link");
+        return;
+    }
     if (readFd >= 0) {
-        if (!isPlaceFile(readFd, document)) {
+        if (const char* why = whyNoPlaceFile(readFd, document)) {
             ::close(readFd);
+            reportNoPlaceFile(why);
             return;
         }
         // Bytes missing from a short file keep the value the position already has.
@@ -215,16 +235,23 @@ void ReadingPlace::open(const std::string& documentPath, TextPos& position)
 
     // Opened without emptying: the previous place stays on the storage until the first store.
     // A document read for the first time gets its place file complete, never empty.
-    m_fd = ::open(m_name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    m_fd = ::open(m_name.c_str(), O_WRONLY | PlaceOpenFlags);
     if (m_fd < 0 && errno == ENOENT && createPlaceFile(m_name, position))
-        m_fd = ::open(m_name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        m_fd = ::open(m_name.c_str(), O_WRONLY | PlaceOpenFlags);
     if (m_fd < 0) {
-        reportStoreFailure(errno);
+        if (errno == ELOOP)
+            reportNoPlaceFile("it is a symbolic link");
+        else if (errno == EISDIR)
+            reportNoPlaceFile("it is no regular file");
+        else
+            reportStoreFailure(errno);
         return;
     }
-    if (!isPlaceFile(m_fd, document)) {
+    // Checked again on what was opened for writing: the name may have been replaced meanwhile.
+    if (const char* why = whyNoPlaceFile(m_fd, document)) {
         ::close(m_fd);
         m_fd = -1;
+        reportNoPlaceFile(why);
     }
 }
 
@@ -240,7 +267,10 @@ void ReadingPlace::store(const TextPos& pageTop)
     const ssize_t written = ::pwrite(m_fd, bytes, PlaceSize, 0);
     if (written != static_cast<ssize_t>(PlaceSize))
         reportStoreFailure(written < 0 ? errno : ENOSPC);
-    sync();
+    // Only this file is flushed to the storage, not every file system of the device: its size
+    // never changes, so its bytes are all a power cut could lose.
+    else if (::fsync(m_fd) != 0)
+        reportStoreFailure(errno);
 }
 
 void ReadingPlace::close()
@@ -258,4 +288,12 @@ void ReadingPlace::reportStoreFailure(int error)
         return;
     m_reported = true;
     std::fprintf(stderr, "Couldn't store the reading place in %s: %s\n", m_name.c_str(), std::strerror(error));
+}
+
+// Something that is no place file lies under the place file's name: it is left as it is, and
+// the reading goes on without a place.
+void ReadingPlace::reportNoPlaceFile(const char* why)
+{
+    m_reported = true;
+    std::fprintf(stderr, "Not keeping the reading place in %s: %s\n", m_name.c_str(), why);
 }

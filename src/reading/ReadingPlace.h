@@ -28,10 +28,12 @@ public:
     // Reads the stored place of the document into position when there is one, then keeps the
     // place file open for the stores that follow. A place file shorter than 8 bytes replaces only
     // the bytes it holds; a negative line or offset becomes 0. Whatever lies under the place
-    // file's name and is no place file (see isPlaceFile) is neither read nor written, silently.
-    // When the storage takes no place (read-only or full), one line on the error stream says so.
+    // file's name and is no place file (a symbolic link, anything but a regular file, a file of
+    // more than 8 bytes, the document itself) is neither read nor written, and one line on the
+    // error stream says so. When the storage takes no place (read-only or full), one line on the
+    // error stream says so.
     void open(const std::string& documentPath, TextPos& position);
-    // Replaces the stored place by the page top and flushes the file system. A store that fails
+    // Replaces the stored place by the page top and flushes the place file to the storage. A store that fails
     // keeps the old place and is told once per reading on the error stream.
     void store(const TextPos& pageTop);
     void close();
@@ -40,6 +42,7 @@ public:
 
 private:
     void reportStoreFailure(int error);
+    void reportNoPlaceFile(const char* why);
 
     int m_fd = -1;
     std::string m_name;

@@ -2,6 +2,7 @@
 
 #include "display/Display.h"
 #include "reading/RegularFile.h"
+#include "reading/StoredFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,16 +85,6 @@ std::string resolveTarget(const char* name)
     return name;
 }
 
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 // Whether an existing file may be written. The mode bits are checked as well as the access
 // rights, because the superuser is granted write access even to a file that nobody may write,
 // and a file marked read-only must keep its content for every user alike.
@@ -147,7 +138,8 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
             }
         } else {
             written = writeAllAt(fd, bytes.data(), kept, 0)
-                && (bytes.size() >= oldSize || ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+                && (bytes.size() >= oldSize || ftruncate(fd, static_cast<off_t>(bytes.size())) == 0)
+                && fsync(fd) == 0;
         }
     } else {
         // A device or a pipe has no old content to keep: the bytes simply go to it.
@@ -159,16 +151,6 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
         return false;
     }
     return true;
-}
-
-// Makes the renaming of a file in this folder survive a power cut.
-void flushFolder(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 }
@@ -214,12 +196,13 @@ bool writeConfigLines(const std::vector<std::string>& lines)
         return writeInPlace(target, bytes);
 
     // The new content goes to a temporary file beside the old one and is renamed over it only
-    // once it is complete on the storage, so a power cut leaves either the old or the new file.
-    // A temporary file left behind by an earlier cut is simply replaced.
-    const std::string temporary = target + ".new";
-    unlink(temporary.c_str());
+    // once it is complete on the storage, so a power cut leaves either the old or the new file;
+    // then the folder is flushed, which makes the new name durable. The temporary file gets a
+    // name nobody else has (see createTemporaryBeside): a file of the user's named like it is
+    // never opened or removed.
     mode_t mode = exists ? (info.st_mode & 07777) : 0666;
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    std::string temporary;
+    int fd = createTemporaryBeside(target, mode, temporary);
     if (fd < 0) {
         // No file can be made in the folder (for example a read-only folder holding a writable
         // file): the only way left is to write the file in place.
@@ -241,6 +224,6 @@ bool writeConfigLines(const std::vector<std::string>& lines)
         reportWriteFailure(WriteFailure::BrokeWhileWriting);
         return false;
     }
-    flushFolder(folderOf(target));
+    flushFolderOf(target);
     return true;
 }

@@ -5,7 +5,6 @@
 #include "shell/MainMenu.h"
 
 #include <string>
-#include <unistd.h>
 
 // The browser on DocBase, offering documents and archives. The menu key opens the main menu;
 // "Quit" there ends the selection, anything else comes back to the browser at DocBase.
@@ -20,9 +19,9 @@ int selectDocument()
         const int result = browser.browseFiles(path);
         if (result == 1) {
             display.CurrentFile = path;
-            // The device may lose power at any moment: the choice goes to storage at once.
+            // The device may lose power at any moment: the choice goes to storage at once (the
+            // settings store flushes lumora.cfg and its folder).
             display.storeSetting("CurrentFile", path);
-            sync();
             return 1;
         }
         if (result == 0)

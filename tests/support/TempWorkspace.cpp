@@ -2,6 +2,7 @@
 
 #include "shell/Globals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,25 @@ std::string TempWorkspace::write(const std::string& relativePath, const std::str
 std::string TempWorkspace::read(const std::string& relativePath) const
 {
     return readWholeFile(m_path + "/" + relativePath);
+}
+
+std::vector<std::string> TempWorkspace::list(const std::string& relativeFolder) const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(m_path) / relativeFolder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> TempWorkspace::temporaries(const std::string& relativeFolder) const
+{
+    std::vector<std::string> names;
+    for (const std::string& name : list(relativeFolder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.push_back(name);
+    return names;
 }
 
 bool TempWorkspace::exists(const std::string& relativePath) const

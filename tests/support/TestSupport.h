@@ -60,6 +60,11 @@ public:
     std::string write(const std::string& relativePath, const std::string& content);
     std::string read(const std::string& relativePath) const;
     bool exists(const std::string& relativePath) const;
+    // The names in a folder below the workspace, sorted (none when it cannot be listed).
+    std::vector<std::string> list(const std::string& relativeFolder = ".") const;
+    // The temporary files the stores of the place and the settings left in a folder (names
+    // ending in ".tmp"); none after every store that finished.
+    std::vector<std::string> temporaries(const std::string& relativeFolder = ".") const;
     void makeFolder(const std::string& relativePath);
     // Writes lumora.cfg and loads the settings into the global display.
     void loadConfig(const std::string& configText);

@@ -1,0 +1,71 @@
+#include "reading/StoredFiles.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace {
+
+// Tries this many names before giving up: a clash is already unlikely with the first.
+constexpr int NameAttempts = 64;
+constexpr size_t RandomLetters = 8;
+
+// Random letters and digits for a temporary name. The kernel's random numbers are used when it
+// has them at once; otherwise the clock and the process number, which O_EXCL makes safe anyway.
+std::string randomLetters()
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[RandomLetters];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        static unsigned long counter = 0;
+        unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 16)
+            ^ (++counter * 2654435761UL);
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mixed);
+            mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+            mixed ^= mixed >> 29;
+        }
+    }
+    std::string letters;
+    for (unsigned char byte : random)
+        letters += Letters[byte % (sizeof Letters - 1)];
+    return letters;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+}
+
+int createTemporaryBeside(const std::string& name, mode_t mode, std::string& temporary)
+{
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        temporary = name + "." + randomLetters() + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool flushFolderOf(const std::string& path)
+{
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
