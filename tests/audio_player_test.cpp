@@ -406,20 +406,25 @@ TEST_F(AudioPlayerTest, APlaylistThatCannotPlayStopsAfterOneRound)
     EXPECT_EQ(errors.text(), "Error: every entry of the playlist ended within a second; the music stops\n");
 }
 
-// A player that cannot be started is reported; the state says playing until the user stops, as
-// for music that cannot be loaded, but no next entry is tried on its own.
-TEST_F(AudioPlayerTest, AMissingPlayerIsReported)
+// No player installed (the device's player path is often absent): one line says so, and nothing
+// plays: the state is stopped, as the player view shows it, pause changes nothing, and no round
+// of further entries is tried, on its own or after a step.
+TEST_F(AudioPlayerTest, AMissingPlayerShowsNothingPlayingAndSaysSoOnce)
 {
     audioPlayer.scanFolder(folder("music", { "a.mp3", "b.mp3" }));
-    AudioPlayer::setPlayerPath(workspace.path() + "/no-such-player");
+    const std::string missing = workspace.path() + "/no-such-player";
+    AudioPlayer::setPlayerPath(missing);
     StderrCapture errors;
     audioPlayer.play();
-    EXPECT_EQ(errors.text(), "Error: No such file or directory\n");
-    EXPECT_TRUE(audioPlayer.playing);
-    audioPlayer.serviceFinished();
-    EXPECT_EQ(audioPlayer.currentIndex, 0);
-    audioPlayer.stop();
     EXPECT_FALSE(audioPlayer.playing);
+    audioPlayer.togglePause();
+    EXPECT_FALSE(audioPlayer.paused);
+    for (int pass = 0; pass < 5; ++pass)
+        audioPlayer.serviceFinished();
+    audioPlayer.stepEntry(+1);
+    EXPECT_FALSE(audioPlayer.playing);
+    EXPECT_EQ(audioPlayer.currentIndex, 1);
+    EXPECT_EQ(errors.text(), "Error: couldn't start the player " + missing + ": No such file or directory\n");
 }
 
 // "/tmp" is shared: a pipe there that another user made, and that anybody may write, would let

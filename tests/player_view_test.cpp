@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +279,29 @@ TEST_F(PlayerViewTest, TransportButtonsSteerThePlayerAndTheStateLineFollows)
     EXPECT_EQ(player.starts().size(), 1u);
     EXPECT_EQ(player.linesOf("got"), (std::vector<std::string> { "pause", "pause" }));
     EXPECT_FALSE(processExists(player.latestPid()));
+}
+
+// With no player installed, Play leaves the state line at "Stopped" (not "Playing..." for ever)
+// and one line on the error stream says why.
+TEST_F(PlayerViewTest, AMissingPlayerLeavesTheMusicStopped)
+{
+    display.labels[19] = "Angehalten";
+    workspace.write("music/a.mp3", "x");
+    audioPlayer.scanFolder(workspace.path() + "/music");
+    AudioPlayer::setPlayerPath(workspace.path() + "/no-such-player");
+    StderrCapture errors;
+
+    ScriptedButtons script;
+    script.tap(Action::Select); // play
+    script.then([&] { EXPECT_NEAR(stateLineEnd(), expectedEnd("Angehalten"), 1); });
+    script.tap(Action::Right).tap(Action::Select); // pause: nothing to pause
+    script.then([&] { EXPECT_NEAR(stateLineEnd(), expectedEnd("Angehalten"), 1); });
+    leaveWith(script, Action::Exit);
+    audioPlayer.showPlayer();
+    EXPECT_EQ(script.remaining(), 0u);
+    AudioPlayer::setPlayerPath(player.scriptPath());
+    const std::string told = errors.text();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
 }
 
 // The state line shows what the player does. A pause that no player read (this one is still

@@ -133,12 +133,22 @@ void AudioPlayer::startCurrentEntry()
     // start its music command once its output is closed, so the player process is started here,
     // with the same command line and file the mixer would have used.
     Mix_CloseAudio();
-    if (!music)
+    if (!music) {
+        // The load said why; nothing plays, and the view says so.
+        stop();
         return;
+    }
     m_startTicks = display.input.ticks();
     int error = m_process.start(m_loadedCommand, m_loadedPath);
-    if (error != 0)
-        fprintf(stderr, "Error: %s\n", strerror(error));
+    if (error != 0) {
+        // No player (the device's player path is often absent) or one that cannot run: nothing
+        // plays, the view shows the music stopped, and the next entry is not tried, as it would
+        // fail the same way.
+        const std::vector<std::string> fields = PlayerProcess::splitCommandLine(m_loadedCommand);
+        fprintf(stderr, "Error: couldn't start the player %s: %s\n", fields.empty() ? "" : fields[0].c_str(),
+            strerror(error));
+        stop();
+    }
 }
 
 void AudioPlayer::togglePause()

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,8 +70,14 @@ void signalGroup(pid_t pid, int signalNumber)
 
 // Everything from here to the exec runs in the forked child of a process that has other threads,
 // so it uses only calls that are safe there.
-[[noreturn]] void runChild(char* const* argv, int errorFd)
+[[noreturn]] void runChild(char* const* argv, int errorFd, pid_t parent)
 {
+    // Should this program end without its orderly shutdown (a crash, SIGKILL, a second SIGINT),
+    // the player must not play on as an orphan: the kernel ends it when its parent is gone. A
+    // parent that went before this was set is seen here.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
     // With our own standard streams closed the error pipe may sit where the child's standard
     // input belongs: move it out of the way first.
     if (errorFd < 3) {
@@ -144,6 +151,7 @@ int PlayerProcess::start(const std::string& commandLine, const std::string& file
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
         return errno;
 
+    const pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         int error = errno;
@@ -153,7 +161,7 @@ int PlayerProcess::start(const std::string& commandLine, const std::string& file
     }
     if (child == 0) {
         close(errorPipe[0]);
-        runChild(argv.data(), errorPipe[1]);
+        runChild(argv.data(), errorPipe[1], parent);
     }
 
     close(errorPipe[1]);

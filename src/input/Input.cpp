@@ -10,7 +10,7 @@ namespace {
 // this much later than by a poll that never sleeps.
 constexpr uint32_t LongestSleepMs = 8;
 
-// Set by the handler of SIGTERM and SIGINT, taken by the next poll.
+// Set by the handler of SIGTERM, SIGHUP and SIGINT, taken by the next poll.
 volatile sig_atomic_t quitSignalled = 0;
 
 void onQuitSignal(int)
@@ -118,8 +118,11 @@ void Input::catchQuitSignals()
     // program and again to its process group), and a second one must not cut the orderly end,
     // which stores the reading place and the settings, short. A second SIGINT (Ctrl-C pressed
     // again at a terminal) ends the program at once, as it would without the handler.
+    // SIGHUP (a closed terminal, or a launcher that closes its own) is a request to end like
+    // SIGTERM.
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
 }
@@ -141,8 +144,8 @@ void Input::openJoystick()
 }
 
 // Takes every event the media layer has queued. A key of the pad that went down is remembered
-// until the next poll; a request to end the program (the window's close button, or SIGTERM or
-// SIGINT, caught here or turned into an event by the media layer) throws QuitRequest. Returns
+// until the next poll; a request to end the program (the window's close button, or SIGTERM,
+// SIGHUP or SIGINT, caught here or turned into an event by the media layer) throws QuitRequest. Returns
 // whether any event came.
 bool Input::takeEvents()
 {

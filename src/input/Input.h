@@ -11,7 +11,7 @@
 SDLKey keyForButton(ButtonCode code);
 
 // Thrown by Input::poll when the program is asked to end from outside: SIGTERM (a handheld's
-// power-off), SIGINT or the window's close button. The main loop catches it and the program ends
+// power-off), SIGHUP (a closed terminal), SIGINT or the window's close button. The main loop catches it and the program ends
 // as after "Quit": every place and setting is stored when it changes, so nothing is left to write.
 struct QuitRequest {};
 
@@ -52,8 +52,8 @@ public:
     // out, so that an action asked for then would fire; none while no held button waits for one.
     // The wait of a poll ends at that moment.
     std::optional<uint32_t> nextKeyTime() const;
-    // From now on SIGTERM and SIGINT make the next poll throw QuitRequest. Each signal is caught
-    // once: a second one ends the process as if it had not been caught.
+    // From now on SIGTERM, SIGHUP and SIGINT make the next poll throw QuitRequest. SIGTERM and
+    // SIGHUP stay caught; a second SIGINT ends the process as if it had not been caught.
     static void catchQuitSignals();
 
     // Test seams for the button source and the clock. Passing an empty function restores SDL's.

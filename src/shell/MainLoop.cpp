@@ -37,9 +37,9 @@ void runMainLoop()
     try {
         alternateReadingAndSelection();
     } catch (const QuitRequest&) {
-        // SIGTERM, SIGINT or the window's close button, on any screen: the program ends as after
-        // "Quit". The screens are left as they stand; the reading place of the page shown and every
-        // chosen setting were stored when they changed, and a settings edit not yet finished is
-        // not written.
+        // SIGTERM, SIGHUP, SIGINT or the window's close button, on any screen: the program ends as
+        // after "Quit". The screens are left as they stand; the reading place of the page shown and
+        // every chosen setting were stored when they changed, and a settings edit not yet finished
+        // is not written. The player is ended and reaped as the global objects are destroyed.
     }
 }

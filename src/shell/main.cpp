@@ -8,8 +8,8 @@
 int main(int, char**)
 {
     // The font library and the media layer are shut down after the global objects are gone
-    // (see Globals.cpp), so nothing needs registering here. SIGTERM and SIGINT end the program as
-    // "Quit" does, once the screen shown has finished what it was doing.
+    // (see Globals.cpp), so nothing needs registering here. SIGTERM, SIGHUP and SIGINT end the
+    // program as "Quit" does, once the screen shown has finished what it was doing.
     Input::catchQuitSignals();
     display.loadSettings();
     SDL_ShowCursor(0);
