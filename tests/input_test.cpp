@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace testing_support;
@@ -383,9 +387,10 @@ TEST_F(InputTest, TheNextKeyTimeIsTheFirstMillisecondAtWhichAHeldButtonFiresAgai
     EXPECT_FALSE(input.nextKeyTime());
 }
 
-// The window's close button arrives as SDL_QUIT; SIGTERM and SIGINT, once caught, too. Each is
-// one request to end, taken by the next poll, whether the buttons come from SDL or from a script.
-TEST_F(InputTest, CloseButtonTermAndInterruptMakeTheNextPollThrowOnce)
+// The window's close button arrives as SDL_QUIT: one request to end, taken by the next poll,
+// whether the buttons come from SDL or from a script. (Signals are sent from outside to a process
+// of its own: see the next test.)
+TEST_F(InputTest, CloseButtonMakesTheNextPollThrowOnce)
 {
     for (const QuitAsk& c : quitAsks()) {
         SCOPED_TRACE(c.name);
@@ -402,21 +407,94 @@ TEST_F(InputTest, CloseButtonTermAndInterruptMakeTheNextPollThrowOnce)
     }
 }
 
-// A power-off may send SIGTERM again while the program is ending (`timeout` sends it to the
-// program and to its process group): the later ones are caught too, and end nothing at once.
-TEST_F(InputTest, SigtermSentAgainIsCaughtAgain)
+// SIGTERM, SIGHUP and SIGINT, sent by another process to one that caught them, each make its
+// next poll throw QuitRequest, once per signal, and end nothing at once: a handler that ended the
+// process (even with status 0) fails here. SIGTERM and SIGHUP stay caught, as a power-off or
+// `timeout` may send SIGTERM again while the program ends; a second SIGINT (Ctrl-C pressed again)
+// ends the process as if it had not been caught. The test program itself never gets a signal.
+TEST_F(InputTest, QuitSignalsFromAnotherProcessMakeTheNextPollThrowOncePerSignal)
 {
-    ScriptedButtons script;
-    script.idle(5);
-    Input::catchQuitSignals();
-    for (int time = 0; time < 3; ++time) {
-        raise(SIGTERM);
-        EXPECT_THROW(input.poll(), QuitRequest);
+    // What the child process tells through its exit status.
+    constexpr int AllTaken = 42;     // every signal became one QuitRequest
+    constexpr int NoneTaken = 43;    // a poll went by for seconds without one
+    constexpr int TakenTwice = 44;   // one signal made two polls throw
+    struct Case {
+        int signalNumber;
+        int times;
+        bool lastEndsAtOnce;
+    };
+    const Case cases[] = {
+        { SIGTERM, 3, false },
+        { SIGHUP, 2, false },
+        { SIGINT, 1, false },
+        { SIGINT, 2, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signalNumber)) + " x" + std::to_string(c.times));
+        int toParent[2];
+        int toChild[2];
+        ASSERT_EQ(pipe(toParent), 0);
+        ASSERT_EQ(pipe(toChild), 0);
+        fflush(stdout);
+        fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(toParent[0]);
+            close(toChild[1]);
+            Input::catchQuitSignals();
+            buttons.idle(100000, 1);
+            for (int taken = 0; taken < c.times; ++taken) {
+                // Ready for the next signal; then the signal comes while the polls go on.
+                char byte = 'r';
+                if (write(toParent[1], &byte, 1) != 1 || read(toChild[0], &byte, 1) != 1)
+                    _exit(1);
+                bool thrown = false;
+                for (int poll = 0; poll < 5000 && !thrown; ++poll) {
+                    try {
+                        input.poll();
+                    } catch (const QuitRequest&) {
+                        thrown = true;
+                    }
+                    usleep(1000);
+                }
+                if (!thrown)
+                    _exit(NoneTaken);
+                try {
+                    input.poll();
+                } catch (const QuitRequest&) {
+                    _exit(TakenTwice);
+                }
+            }
+            _exit(AllTaken);
+        }
+        close(toParent[1]);
+        close(toChild[0]);
+        // A child that ended early must not end the test program through a write to its pipe.
+        struct sigaction ignore {};
+        struct sigaction old {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &old);
+        char byte = 0;
+        for (int time = 0; time < c.times; ++time) {
+            if (read(toParent[0], &byte, 1) != 1)
+                break;
+            kill(child, c.signalNumber);
+            if (write(toChild[1], &byte, 1) != 1)
+                break;
+        }
+        close(toParent[0]);
+        close(toChild[1]);
+        sigaction(SIGPIPE, &old, nullptr);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.lastEndsAtOnce) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signalNumber) << "status " << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), AllTaken);
+        }
     }
-    raise(SIGTERM);
-    raise(SIGTERM);
-    EXPECT_THROW(input.poll(), QuitRequest);
-    EXPECT_NO_THROW(input.poll());
 }
 
 // A poll on SDL's own keyboard state counts a key that went down since the last poll as held,

@@ -1,7 +1,8 @@
-// The window's close button, SIGTERM and SIGINT end the program as "Quit" does, from every screen
-// and also when they come while a document loads: the main loop returns normally, lumora.cfg keeps
-// its bytes (a settings edit not finished is not written), and the place file keeps the top of the
-// page shown.
+// The window's close button ends the program as "Quit" does, from every screen and also when it
+// comes while a document loads: the main loop returns normally, lumora.cfg keeps its bytes (a
+// settings edit not finished is not written), and the place file keeps the top of the page shown.
+// Quit signals, once caught, take the same way; they are sent to the real program in a process of
+// its own by the end-to-end quit_signals.sh, never raised in this test program.
 
 #include "TestSupport.h"
 
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 

@@ -241,14 +241,6 @@ const std::vector<QuitAsk>& quitAsks()
              event.type = SDL_QUIT;
              ASSERT_EQ(SDL_PushEvent(&event), 0);
          } },
-        { "SIGTERM", [] {
-             Input::catchQuitSignals();
-             raise(SIGTERM);
-         } },
-        { "SIGINT", [] {
-             Input::catchQuitSignals();
-             raise(SIGINT);
-         } },
     };
     return asks;
 }

@@ -160,8 +160,10 @@ private:
     std::string m_text;
 };
 
-// One way of asking the program to end from outside: the window's close button (SDL_QUIT),
-// SIGTERM or SIGINT, each caught as the program catches it.
+// The ways of asking the program to end that a test may use inside its own process: the window's
+// close button (SDL_QUIT). Quit signals are only ever sent from outside, to a process of its own
+// (input_test's child processes, the end-to-end quit_signals.sh), never raised in a test program,
+// where a handler that ended the process at once would end the test program with status 0.
 struct QuitAsk {
     const char* name;
     std::function<void()> ask;
