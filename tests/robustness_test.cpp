@@ -300,7 +300,10 @@ TEST_F(RobustnessTest, MissingAndCorruptPicturesLeaveNoBackground)
 // font at all, and every fallback font was tried at the same size, so no screen showed any text
 // and the settings editor could not be used to mend it. Such a size now falls back to the
 // default size, and the error stream says so; a size that opens, however large, is kept.
-TEST_F(RobustnessTest, FontSizesTheEngineCannotUseFallBackToTheDefaultSize)
+// Font sizes from 1 to 255 points are used as they are; any other size, also one that does not
+// fit in 32 bits when read (2147483648 was held at 2147483647 and opened the font at an overflowed
+// size, 30000 took 325 MB), falls back to the default size with one line per key naming the value.
+TEST_F(RobustnessTest, FontSizesOutsideOneTo255PointsFallBackToTheDefaultSize)
 {
     std::string text;
     for (int i = 0; i < 60; ++i)
@@ -311,26 +314,32 @@ TEST_F(RobustnessTest, FontSizesTheEngineCannotUseFallBackToTheDefaultSize)
     const int defaultMenuHeight = display.menuLineHeight;
     struct Case {
         const char* size;
-        bool usable;
+        int32_t used; // 0: the default size
     };
-    for (const Case& c : { Case { "0", false }, Case { "-3", false }, Case { "70000", false },
-             Case { "65536", false }, Case { "500", true } }) {
+    for (const Case& c : { Case { "0", 0 }, Case { "-3", 0 }, Case { "256", 0 }, Case { "500", 0 },
+             Case { "30000", 0 }, Case { "65536", 0 }, Case { "2147483648", 0 }, Case { "99999999999999999999", 0 },
+             Case { "-2147483649", 0 }, Case { "1", 1 }, Case { "255", 255 } }) {
         SCOPED_TRACE(c.size);
         StderrCapture errors;
         workspace.loadConfig(std::string("MainFontSize=") + c.size + "\nMenuFontSize=" + c.size + "\n");
         const std::string told = errors.text();
         ASSERT_NE(display.mainFont, nullptr);
         ASSERT_NE(display.menuFont, nullptr);
-        if (c.usable) {
-            EXPECT_GT(display.mainLineHeight, 240);
+        if (c.used != 0) {
+            EXPECT_EQ(display.MainFontSize, c.used);
+            EXPECT_EQ(display.MenuFontSize, c.used);
             EXPECT_EQ(told, "");
+            if (c.used == 255) {
+                EXPECT_GT(display.mainLineHeight, 240);
+            }
         } else {
+            EXPECT_EQ(display.MainFontSize, 10);
+            EXPECT_EQ(display.MenuFontSize, 12);
             EXPECT_EQ(display.mainLineHeight, defaultMainHeight);
             EXPECT_EQ(display.menuLineHeight, defaultMenuHeight);
-            EXPECT_NE(told.find("Couldn't open reading font Vera.ttf at size " + std::string(c.size)), std::string::npos)
-                << told;
-            EXPECT_NE(told.find("Using Vera.ttf at size 10 for the reading font instead"), std::string::npos) << told;
-            EXPECT_NE(told.find("Using arial.ttf at size 12 for the menu font instead"), std::string::npos) << told;
+            EXPECT_EQ(told,
+                std::string("MainFontSize=") + c.size + " is not a font size from 1 to 255 points; using 10\n"
+                    + "MenuFontSize=" + c.size + " is not a font size from 1 to 255 points; using 12\n");
         }
         loadLines("book.txt");
         pageThrough();

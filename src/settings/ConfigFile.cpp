@@ -129,6 +129,24 @@ void splitSettingLine(const std::string& line, std::string& key, std::string& va
     value = trimBytes(trimBytes(value, " "), "\"");
 }
 
+// The font sizes a handheld's font engine can use sensibly, in points: beyond 255 a single row
+// is taller than any screen the program is made for, and the glyphs of a page ask the font
+// engine for memory the device does not have (30000 points take over 300 MB).
+constexpr int32_t SmallestFontSize = 1;
+constexpr int32_t LargestFontSize = 255;
+
+// Reads a font size; a size outside the bound, also one too large to be held in 32 bits, gives
+// the default size and one line on the error stream naming the value as written.
+int32_t readFontSize(const char* name, const std::string& value, int32_t defaultSize)
+{
+    const int32_t size = readDecimal(value);
+    if (size >= SmallestFontSize && size <= LargestFontSize)
+        return size;
+    fprintf(stderr, "%s=%s is not a font size from %d to %d points; using %d\n", name, value.c_str(),
+        SmallestFontSize, LargestFontSize, defaultSize);
+    return defaultSize;
+}
+
 int32_t withinLimits(int32_t value, int32_t lowest, int32_t highest)
 {
     return value < lowest ? lowest : (value > highest ? highest : value);
@@ -156,7 +174,11 @@ void Display::loadSettings()
             this->*(key->text) = value;
             break;
         case Kind::Integer:
-            if (key->displayInteger)
+            if (key->displayInteger == &Display::MainFontSize)
+                MainFontSize = readFontSize(key->name, value, DefaultMainFontSize);
+            else if (key->displayInteger == &Display::MenuFontSize)
+                MenuFontSize = readFontSize(key->name, value, DefaultMenuFontSize);
+            else if (key->displayInteger)
                 this->*(key->displayInteger) = readDecimal(value);
             else
                 input.*(key->inputInteger) = readDecimal(value);
