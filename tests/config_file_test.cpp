@@ -72,10 +72,10 @@ TEST_F(ConfigFileTest, HandEditedLinesLoadAsTheirKindsSay)
           [] { EXPECT_EQ(display.MainFontSize, 13); } },
         { "last line without line feed", "KeyDelay=250", [] { EXPECT_EQ(input.KeyDelay, 250); } },
         { "integers read as decimal",
-          "MainFontSize= -5\nMenuFontSize=12abc\nKeyDelay=abc\nKeyRepeat=0x1F\nLCDShutOff=010\n"
+          "JustifyText= -5\nMenuFontSize=12abc\nKeyDelay=abc\nKeyRepeat=0x1F\nLCDShutOff=010\n"
           "Speed=+70\nminSpeed=\" 60\"\n",
           [] {
-              EXPECT_EQ(display.MainFontSize, -5);
+              EXPECT_EQ(display.JustifyText, -5);
               EXPECT_EQ(display.MenuFontSize, 12);
               EXPECT_EQ(input.KeyDelay, 0);
               EXPECT_EQ(input.KeyRepeat, 0);
