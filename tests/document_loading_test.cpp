@@ -257,6 +257,55 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     }
 }
 
+// Under an address-space limit (ulimit -v) the check before a load counts the room the limit
+// leaves, not only the machine's: a document whose load would not fit is refused before anything
+// is read, and an archive member on the size it states, before anything is inflated, each with
+// one line naming the limit. (The machine's MemAvailable let both through; the load then failed
+// without a word, or on a device the out-of-memory killer ended the program.) A small document
+// still loads under the same limit.
+TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWouldNotFit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, which an address-space limit would cut";
+#endif
+    std::string text;
+    while (text.size() < (40u << 20))
+        text += "A short line of a long document.\n";
+    workspace.write("big.txt", text);
+    writeZip("big.zip", { { "big.txt", text } });
+    workspace.write("small.txt", "A small document.\n");
+    text.clear();
+    text.shrink_to_fit();
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(32) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    std::string told[2];
+    Lines lines[2];
+    Lines small;
+    const char* const documents[2] = { "big.txt", "big.zip/big.txt" };
+    for (int i = 0; i < 2; ++i) {
+        StderrCapture errors;
+        lines[i] = loadLines(documents[i]);
+        told[i] = errors.text();
+    }
+    small = loadLines("small.txt");
+    setrlimit(RLIMIT_AS, &old);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(documents[i]);
+        EXPECT_TRUE(lines[i].empty());
+        EXPECT_EQ(told[i].find(std::string("Not loading ") + documents[i] + ": it needs about "), 0u) << told[i];
+        const std::string end = " MB are left under its address-space limit\n";
+        EXPECT_TRUE(told[i].size() > end.size() && told[i].compare(told[i].size() - end.size(), end.size(), end) == 0)
+            << told[i];
+        EXPECT_EQ(std::count(told[i].begin(), told[i].end(), '\n'), 1) << told[i];
+    }
+    EXPECT_EQ(small, (Lines { "A small document." }));
+}
+
 TEST_F(DocumentLoadingTest, FileExistsLooksAtTheArchiveForMemberPaths)
 {
     workspace.write("books/story.txt", "x");

@@ -47,14 +47,16 @@ bool isExistingFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A buffer of the given size, or null when it cannot be obtained.
-std::unique_ptr<char[]> obtainBuffer(uint64_t size)
+// A buffer of the given size, or null, said on the error stream, when it cannot be obtained.
+std::unique_ptr<char[]> obtainBuffer(const std::string& path, uint64_t size)
 {
-    if (size > SIZE_MAX - 1)
-        return nullptr;
     try {
+        if (size > SIZE_MAX - 1)
+            throw std::bad_alloc();
         return std::unique_ptr<char[]>(new char[static_cast<size_t>(size) + 1]);
     } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Not loading %s: no memory for its %llu bytes\n", path.c_str(),
+            static_cast<unsigned long long>(size));
         return nullptr;
     }
 }
@@ -82,7 +84,7 @@ bool readPlainFile(const std::string& path, RawText& text)
         const off_t size = ftello(file);
         if (size >= 0 && fseeko(file, 0, SEEK_SET) == 0
             && documentFitsInMemory(path, static_cast<uint64_t>(size))) {
-            std::unique_ptr<char[]> buffer = obtainBuffer(static_cast<uint64_t>(size));
+            std::unique_ptr<char[]> buffer = obtainBuffer(path, static_cast<uint64_t>(size));
             if (buffer) {
                 text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
                 text.bytes = std::move(buffer);
@@ -132,10 +134,12 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
         && unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
         && !isEncrypted(info) && plausibleSize(info, fileSize(archivePath))
         && unzOpenCurrentFile(archive) == UNZ_OK) {
-        uint64_t size = info.uncompressed_size;
+        // Refused on the size the member states, before anything is inflated.
+        const uint64_t size = info.uncompressed_size;
+        const std::string path = archivePath + "/" + member;
         std::unique_ptr<char[]> buffer
-            = documentFitsInMemory(archivePath + "/" + member, size) ? obtainBuffer(size) : nullptr;
-        if (buffer && size <= UINT32_MAX) {
+            = size <= UINT32_MAX && documentFitsInMemory(path, size) ? obtainBuffer(path, size) : nullptr;
+        if (buffer) {
             int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
             if (got >= 0) {
                 text.size = static_cast<size_t>(got);
@@ -306,6 +310,7 @@ void loadDocument()
     } catch (const std::bad_alloc&) {
         // A document too large to hold gives no lines rather than a part of them.
         document.lines.release();
+        std::fprintf(stderr, "Not loading %s: memory ran out while it was loaded\n", display.CurrentFile.c_str());
     }
     if (!halfShown)
         showProgress(trackX, trackY, 55);

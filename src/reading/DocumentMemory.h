@@ -8,9 +8,14 @@
 // it does not have and ends the process only when the memory is used, so a document too large
 // for memory must be refused before it is read, not when an allocation fails.
 
-// Before reading: the buffer the bytes are read into and the lines made from it hold the
-// document's bytes twice. False, with one line on the error stream, when that is more than the
-// memory available now.
+// The memory the machine has free now is "MemAvailable"; a memory cgroup's limit (control groups
+// version 1 and 2) and the address-space limit (RLIMIT_AS, ulimit -v) can leave the process less.
+
+// What a load of a document of this many bytes takes at its peak, with a margin.
+uint64_t loadNeeds(uint64_t size);
+
+// Before reading: false, with one line on the error stream naming the bound, when a load of the
+// document would need more than the memory the process can still take (see loadNeeds).
 bool documentFitsInMemory(const std::string& path, uint64_t size);
 
 // After reading (and converting to UTF-8), before the lines are made: the lines hold the bytes
