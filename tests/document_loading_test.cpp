@@ -229,7 +229,10 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(told.find("Not loading big.txt: it needs about "), 0u) << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-    EXPECT_LT(ownMemory("VmHWM:") - peakBefore, uint64_t(64) << 20) << "the document was read before it was refused";
+    // The kernel's counts of a threaded process are approximate and may even seem to fall a little.
+    const uint64_t peakAfter = ownMemory("VmHWM:");
+    EXPECT_LT(peakAfter > peakBefore ? peakAfter - peakBefore : 0, uint64_t(64) << 20)
+        << "the document was read before it was refused";
 
     // A text of many short lines: its bytes fit twice over, but each line's own bookkeeping does
     // not. The same bytes in long lines fit. The texts are one file mapped many times over, so
