@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "display/TextLayout.h"
+#include "reading/BreakOpportunities.h"
 #include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
@@ -111,48 +112,63 @@ bool fits(const std::string& rest, size_t bytes, const WrapMeasures& measures)
     return widthOf(rest.substr(0, bytes)) <= measures.textWidth;
 }
 
-// When no space gives a break and the first minChars bytes are still too wide, the longest run of
-// whole characters (at least the first one) that fits is the piece.
-size_t fallbackBreak(const std::string& rest, size_t tooWide, const WrapMeasures& measures)
+// The character of the UTF-8 sequence rest[i, i + length): U+FFFD when it is not well formed (a
+// byte that leads nothing, a byte after the lead that continues nothing, an overlong form, a
+// surrogate, a value beyond Unicode).
+char32_t characterAt(const std::string& rest, size_t i, size_t length)
 {
-    size_t best = sequenceLength(rest, 0);
-    size_t end = best;
-    while (end < tooWide && end < rest.size()) {
-        end += sequenceLength(rest, end);
-        if (end > tooWide || !fits(rest, end, measures))
-            break;
-        best = end;
+    const unsigned char lead = static_cast<unsigned char>(rest[i]);
+    if (length == 1)
+        return lead < 0x80 ? lead : 0xFFFD;
+    const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length != expected || lead > 0xF4)
+        return 0xFFFD;
+    char32_t value = lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(rest[i + k]) & 0xC0) != 0x80)
+            return 0xFFFD;
+        value = (value << 6) | (static_cast<unsigned char>(rest[i + k]) & 0x3F);
     }
-    return best;
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return 0xFFFD;
+    return value;
 }
 
-// Where the next piece of rest ends: the last space that leaves a piece which fits, searched
-// backward from guess; without a space, minChars bytes (the break may fall inside a character).
+// Where the next piece of rest ends. The places a row may end at are the spaces and the places
+// between two characters that mayBreakBetween allows; the last of them within the first guess
+// characters (up to the last character of a shorter rest) whose piece fits is taken. Without
+// one, the piece is the run of whole characters, at least one and at most maxNarrow, that grows
+// while it fits.
 size_t findBreak(const std::string& rest, const WrapMeasures& measures)
 {
-    size_t limit = rest.size();
-    for (;;) {
-        size_t space = std::string::npos;
-        if (measures.guess < limit)
-            space = rest.rfind(' ', measures.guess);
-        else if (limit > 0)
-            space = rest.rfind(' ', limit - 1);
-        if (space == std::string::npos) {
-            // Without a space the piece is minChars bytes, but never empty: a reading font whose
-            // "W" is wider than the screen still shows text.
-            size_t pos = measures.minChars > 0 ? measures.minChars : sequenceLength(rest, 0);
-            if (pos > rest.size())
-                pos = rest.size();
-            if (fits(rest, pos, measures))
-                return pos;
-            // Searching again would find this same position for ever.
-            return fallbackBreak(rest, pos, measures);
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < rest.size(); i += sequenceLength(rest, i))
+        starts.push_back(i);
+    const size_t last = measures.guess < starts.size() ? starts[measures.guess] : starts.back();
+    for (size_t k = last + 1; k-- > 0;) {
+        bool place = rest[k] == ' ';
+        auto at = std::find(starts.begin(), starts.end(), k);
+        if (!place && k > 0 && at != starts.end()) {
+            size_t before = *(at - 1);
+            place = mayBreakBetween(characterAt(rest, before, k - before), characterAt(rest, k, sequenceLength(rest, k)));
         }
-        if (fits(rest, space, measures))
-            return space;
-        limit = space;
+        if (place && fits(rest, k, measures))
+            return k;
     }
+    const size_t most = measures.maxNarrow > 1 ? measures.maxNarrow : 1;
+    size_t count = 1;
+    while (count < most && count < starts.size()) {
+        size_t next = count + 1 < starts.size() ? starts[count + 1] : rest.size();
+        if (!fits(rest, next, measures))
+            break;
+        ++count;
+    }
+    return count < starts.size() ? starts[count] : rest.size();
 }
+
+// What a break after bytes of rest consumes: the space at which it was broken.
+size_t consumedAfter(const std::string& rest, size_t bytes) { return bytes < rest.size() && rest[bytes] == ' ' ? 1 : 0; }
 
 unsigned countCharacters(const std::string& text)
 {
@@ -163,9 +179,8 @@ unsigned countCharacters(const std::string& text)
 }
 
 // Cuts a line into pieces that fit the text width. Short runs are decided by counting characters
-// against the widths of "W" and "i"; only runs the counts cannot decide are measured. After each
-// piece one byte is dropped: the space at which it was broken, or at a break without a space the
-// next byte, so that the pieces, each followed by one byte, make the line again.
+// against the widths of "W" and "i"; only runs the counts cannot decide are measured. A break at a
+// space drops the space; a break between two characters drops nothing.
 std::vector<std::string> wrapLine(const std::string& text)
 {
     const WrapMeasures measures = WrapMeasures::current();
@@ -185,7 +200,7 @@ std::vector<std::string> wrapLine(const std::string& text)
         }
         size_t pos = findBreak(rest, measures);
         pieces.push_back(rest.substr(0, pos));
-        rest.erase(0, pos + 1 < rest.size() ? pos + 1 : rest.size());
+        rest.erase(0, pos + consumedAfter(rest, pos));
         n = countCharacters(rest);
         if (n == 0)
             return pieces;
@@ -230,12 +245,21 @@ TextPos endOfPreviousLine(int32_t line)
     return pos;
 }
 
-int32_t lengthWithDroppedBytes(const std::vector<std::string>& pieces, size_t count)
+// How far a row that starts at offset in the line moves the position: its length and the space
+// its break consumed; after the last row of the line, one past the line's end.
+int32_t advanceOf(const std::string& line, int32_t offset, const std::string& piece)
 {
-    int32_t sum = 0;
+    size_t end = static_cast<size_t>(offset) + piece.size();
+    return static_cast<int32_t>(piece.size() + (end >= line.size() || line[end] == ' ' ? 1 : 0));
+}
+
+// Where the piece after the first count pieces of the line's start begins.
+int32_t startAfter(const std::string& line, const std::vector<std::string>& pieces, size_t count)
+{
+    int32_t at = 0;
     for (size_t i = 0; i < count; ++i)
-        sum += static_cast<int32_t>(pieces[i].size()) + 1;
-    return sum;
+        at += advanceOf(line, at, pieces[i]);
+    return at;
 }
 
 // The clear page with the progress bar's background. The bar's height is covered on both pages
@@ -296,7 +320,7 @@ bool plainDrawPageForward(Shift shift)
         std::vector<std::string> pieces = wrapLine(line.substr(static_cast<size_t>(drawPos.offset)));
 
         if (shifting && !pieces.empty()) {
-            int32_t skipped = static_cast<int32_t>(pieces.front().size()) + 1;
+            int32_t skipped = advanceOf(line, drawPos.offset, pieces.front());
             anchorPos.offset += skipped;
             if (anchorPos.line < n && lineLength(anchorPos.line) < anchorPos.offset)
                 anchorPos = TextPos { anchorPos.line + 1, 0 };
@@ -315,7 +339,7 @@ bool plainDrawPageForward(Shift shift)
             bool last = i + 1 == pieces.size();
             drawTextLine(pieces[i], leftMargin(), (row + static_cast<int32_t>(i)) * display.mainLineHeight,
                 justifyRow(last), paragraphDirection(line));
-            drawPos.offset += static_cast<int32_t>(pieces[i].size()) + 1;
+            drawPos.offset += advanceOf(line, drawPos.offset, pieces[i]);
             drawnCount = i + 1;
             if (last || row + static_cast<int32_t>(i) + 1 >= rows)
                 break;
@@ -384,7 +408,7 @@ bool plainDrawPageBackward(Shift shift)
             if (pieces.empty())
                 anchorPos = endOfPreviousLine(anchorPos.line);
             else
-                anchorPos.offset = lengthWithDroppedBytes(pieces, pieces.size());
+                anchorPos.offset = startAfter(line, pieces, pieces.size());
         }
 
         if (pieces.empty()) {
@@ -405,7 +429,7 @@ bool plainDrawPageBackward(Shift shift)
         shifting = false;
         if (drawnCount < pieces.size()) {
             // The page is full: its top is the topmost piece drawn.
-            drawPos.offset = lengthWithDroppedBytes(pieces, pieces.size() - drawnCount);
+            drawPos.offset = startAfter(line, pieces, pieces.size() - drawnCount);
             break;
         }
         row += static_cast<int32_t>(drawnCount);
@@ -511,11 +535,12 @@ namespace {
 // A small fixed generator, so that a failure can be repeated.
 class Generator {
 public:
-    // Texts to be drawn leave out the bytes from 0xE0 up: the font engine reads past the end of a
-    // row that ends inside such a sequence, so the row's pixels would depend on that memory.
+    // Texts to be drawn leave out the broken sequences of three bytes and more: the font engine
+    // reads past the end of a row that ends inside such a sequence, so the row's pixels would
+    // depend on that memory.
     enum class Letters { All, Drawable };
     explicit Generator(uint32_t seed, Letters letters = Letters::All)
-        : m_state(seed * 2654435761u + 1u), m_letters(letters == Letters::All ? 19 : 13)
+        : m_state(seed * 2654435761u + 1u), m_letters(letters == Letters::All ? 19 : 15)
     {
     }
 
@@ -526,13 +551,29 @@ public:
     }
 
     // One word: mostly plain letters, sometimes multi-byte letters, invalid bytes, a word longer
-    // than any row, or punctuation.
+    // than any row, or punctuation; or a run of Chinese, Japanese and Korean characters with
+    // their punctuation (and now and then a Latin letter or a digit), shorter or longer than a
+    // row.
     std::string word()
     {
         static const char* const Letters[] = {
             "a", "e", "i", "m", "s", "t", "W", "l", ".", ",", "\xC3\xA9", "\xD7\xA9", "\x80",
             "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\xFC\x80", "@",
         };
+        static const char* const Cjk[] = {
+            "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE5\xAD\x97", "\xE3\x81\xAE", "\xE3\x82\xAB", "\xED\x95\x9C", // 中文字のカ한
+            "\xE3\x80\x82", "\xEF\xBC\x8C", "\xE3\x80\x81", "\xEF\xBC\x81",                              // 。，、！
+            "\xE3\x80\x8C", "\xE3\x80\x8D", "\xEF\xBC\x88", "\xEF\xBC\x89", "\xE3\x83\xBC",            // 「」（）ー
+        };
+        if (below(12) == 0) {
+            uint32_t length = 1 + below(below(3) == 0 ? 160 : 30);
+            std::string run;
+            for (uint32_t i = 0; i < length; ++i) {
+                uint32_t pick = below(100);
+                run += pick < 60 ? Cjk[below(6)] : pick < 92 ? Cjk[below(15)] : Letters[below(m_letters)];
+            }
+            return run;
+        }
         uint32_t kind = below(40);
         uint32_t length = kind == 0 ? 40 + below(120) : 1 + below(12);
         std::string word;
@@ -575,6 +616,7 @@ const Layout Layouts[] = {
     { "Vera.ttf", 10, 0 }, { "Vera.ttf", 10, 90 }, { "Vera.ttf", 7, 0 },
     { "arial.ttf", 12, 0 }, { "arial.ttf", 20, 90 },
     { "DejaVu.ttf", 11, 0 }, { "DejaVu.ttf", 16, 90 },
+    { "wqy-microhei.ttc", 12, 0 }, { "wqy-microhei.ttc", 15, 90 },
 };
 
 std::string describe(const Layout& layout)
@@ -589,6 +631,7 @@ public:
     void SetUp() override
     {
         symlink(DejaVuFontPath, (workspace.path() + "/DejaVu.ttf").c_str());
+        symlink(CjkFontPath, (workspace.path() + "/wqy-microhei.ttc").c_str());
         workspace.loadConfig(shippedConfig());
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "display/Display.h"
+#include "reading/BreakOpportunities.h"
 #include "reading/Document.h"
 #include "reading/Utf8.h"
 
@@ -31,6 +32,12 @@ size_t lastSpace(std::string_view text, size_t first, size_t last)
 }
 
 // The wrapping of the rest text[begin, end): where its next piece ends, as a length from begin.
+//
+// A row may end at a space (which the break then consumes) and between two characters where
+// mayBreakBetween allows it (which consumes nothing). The places tried are those within the
+// first guess characters of the rest (up to its last character when it is shorter); the last of
+// them that leaves a piece which fits is taken. When none does, the run is longer than a row and
+// is broken after the last whole character that fits.
 class BreakSearch {
 public:
     BreakSearch(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures)
@@ -38,39 +45,60 @@ public:
     {
     }
 
-    // The last space that leaves a piece which fits, searched backward from guess; without a
-    // space, minChars bytes (the break may fall inside a character).
-    //
-    // Every space at or before the first one tried is tried in turn, from the last back, until
-    // one fits; their widths are measured together, in one walk over the text.
     size_t find() const
     {
-        size_t space = std::string_view::npos;
-        if (m_measures.guess < m_size)
-            space = lastSpace(m_text, m_begin, m_begin + m_measures.guess);
-        else if (m_size > 0)
-            space = lastSpace(m_text, m_begin, m_begin + m_size - 1);
-        if (space != std::string_view::npos) {
-            size_t found = lastFittingSpace(space - m_begin);
-            if (found != std::string_view::npos)
-                return found;
-        }
-        // Without a space the piece is minChars bytes, but never empty: a reading font whose "W"
-        // is wider than the screen still shows text.
-        size_t pos = m_measures.minChars > 0 ? m_measures.minChars : length(0);
-        if (pos > m_size)
-            pos = m_size;
-        if (fits(pos))
-            return pos;
-        // Searching again would find this same position for ever.
-        return fallback(pos);
+        bool cjk = false;
+        const size_t last = window(cjk);
+        size_t found = cjk ? lastFittingPlace(last) : lastFittingSpace(last);
+        if (found != std::string_view::npos)
+            return found;
+        return longestFittingRun();
     }
 
 private:
-    // The last of the spaces at or before last (a space, as a length from begin) that leaves a
-    // piece which fits; npos when none does.
+    // The last place the search may try, as a length from begin: after guess characters, or
+    // the start of the last character when the rest holds no more than guess characters.
+    // cjk tells whether a CJK character lies in the window or just after it, where places
+    // between characters can be found.
+    size_t window(bool& cjk) const
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_text.data()) + m_begin;
+        size_t at = 0;
+        size_t lastStart = 0;
+        size_t count = 0;
+        cjk = false;
+        // One character more than the window: a place at its end is between the character
+        // before and this one.
+        while (at < m_size && count <= m_measures.guess) {
+            if (count + 8 <= m_measures.guess && m_size - at >= 8) {
+                uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    lastStart = at + 7;
+                    at += 8;
+                    count += 8;
+                    continue;
+                }
+            }
+            const size_t length = bytes[at] < 0x80 ? 1 : sequenceLength(m_text, m_begin + at, m_begin + m_size);
+            if (length >= 3 && !cjk)
+                cjk = isCjkCharacter(decodeCharacter(m_text, m_begin + at, length));
+            if (count == m_measures.guess)
+                return at;
+            lastStart = at;
+            at += length;
+            ++count;
+        }
+        return lastStart;
+    }
+
+    // The last space at or before last that leaves a piece which fits; npos when none does.
+    // Every space at or before last is tried in turn, from the last back; their widths are
+    // measured together, in one walk over the text.
     size_t lastFittingSpace(size_t last) const
     {
+        if (lastSpace(m_text, m_begin, m_begin + last) == std::string_view::npos)
+            return std::string_view::npos;
         static std::vector<Display::SpaceWidth> spaces;
         display.spaceWidths(m_text.substr(m_begin, last + 1), spaces, display.mainFont);
         for (size_t k = spaces.size(); k-- > 0;)
@@ -79,23 +107,48 @@ private:
         return std::string_view::npos;
     }
 
-    bool fits(size_t bytes) const { return widthOf(m_text, m_begin, bytes) <= m_measures.textWidth; }
-    size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
-
-    // When no space gives a break and the first minChars bytes are still too wide, the longest
-    // run of whole characters (at least the first one) that fits is the piece.
-    size_t fallback(size_t tooWide) const
+    // The same with the places between characters as well: the last place at or before last,
+    // a space or a place between two characters, that leaves a piece which fits.
+    size_t lastFittingPlace(size_t last) const
     {
+        static std::vector<size_t> places;
+        places.clear();
+        char32_t before = 0;
+        for (size_t at = 0; at <= last && at < m_size;) {
+            const size_t length = sequenceLength(m_text, m_begin + at, m_begin + m_size);
+            const char32_t character = decodeCharacter(m_text, m_begin + at, length);
+            if (at > 0 && mayBreakBetween(before, character))
+                places.push_back(at);
+            // Every space byte is a place, also one that a broken sequence ran over.
+            for (size_t k = 0; k < length && at + k <= last; ++k)
+                if (m_text[m_begin + at + k] == ' ')
+                    places.push_back(at + k);
+            before = character;
+            at += length;
+        }
+        for (size_t k = places.size(); k-- > 0;)
+            if (fits(places[k]))
+                return places[k];
+        return std::string_view::npos;
+    }
+
+    // The run of whole characters, at least the first one, that grows one character at a time
+    // while it fits: a row holds no more than maxNarrow characters, so the run stops there.
+    size_t longestFittingRun() const
+    {
+        const unsigned most = m_measures.maxNarrow > 1 ? m_measures.maxNarrow : 1;
         size_t best = length(0);
-        size_t end = best;
-        while (end < tooWide && end < m_size) {
-            end += length(end);
-            if (end > tooWide || !fits(end))
+        for (unsigned count = 1; best < m_size && count < most; ++count) {
+            const size_t next = best + length(best);
+            if (!fits(next))
                 break;
-            best = end;
+            best = next;
         }
         return best;
     }
+
+    bool fits(size_t bytes) const { return widthOf(m_text, m_begin, bytes) <= m_measures.textWidth; }
+    size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
 
     std::string_view m_text;
     size_t m_begin;
@@ -104,6 +157,14 @@ private:
 };
 
 unsigned countBound(const WrapMeasures& measures) { return std::max(measures.minChars, measures.maxNarrow); }
+
+// How many characters of its rest decide a piece: the counts compare with minChars and
+// maxNarrow, the break search looks at guess characters and one more, and a run longer than a
+// row grows to at most maxNarrow characters and one more is measured.
+size_t decidingCharacters(const WrapMeasures& measures)
+{
+    return std::max<size_t>(countBound(measures), measures.guess) + 2;
+}
 
 }
 
@@ -152,8 +213,8 @@ PieceCursor::PieceCursor(std::string_view text, size_t begin, size_t end, const 
 }
 
 // Short runs are decided by counting characters against the widths of "W" and "i"; only runs
-// the counts cannot decide are measured. After each piece one byte is dropped: the space at
-// which it was broken, or at a break without a space the next byte.
+// the counts cannot decide are measured. A break at a space consumes the space; any other break
+// consumes nothing, and the next piece starts with the next character.
 bool PieceCursor::next(Piece& piece)
 {
     if (m_state == State::Done)
@@ -180,7 +241,7 @@ bool PieceCursor::next(Piece& piece)
     }
     size_t pos = BreakSearch(m_text, m_position, m_end, m_measures).find();
     piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(pos) };
-    m_position += std::min(pos + 1, rest);
+    m_position += pos < rest && m_text[m_position + pos] == ' ' ? pos + 1 : pos;
     m_state = State::Continued;
     return true;
 }
@@ -278,12 +339,11 @@ void LineBreakCache::makeRoom(int32_t asked)
     }
 }
 
-size_t LineBreakCache::chainEnd(const Line& line, size_t lineLength) const
+size_t LineBreakCache::chainEnd(const Line& line, std::string_view text) const
 {
     if (line.chain.empty())
         return 0;
-    const Piece& last = line.chain.back();
-    return std::min(static_cast<size_t>(last.start) + last.length + 1, lineLength);
+    return std::min(afterPiece(text, line.chain.back()), text.size());
 }
 
 // Adds the next piece of the wrapping of the whole line; false when there is none.
@@ -291,7 +351,7 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
 {
     if (line.complete)
         return false;
-    PieceCursor cursor(text, chainEnd(line, text.size()), text.size(), m_measures,
+    PieceCursor cursor(text, chainEnd(line, text), text.size(), m_measures,
         line.chain.empty() ? PieceCursor::Start::Fresh : PieceCursor::Start::Continued);
     Piece piece;
     if (!cursor.next(piece)) {
@@ -330,7 +390,7 @@ bool LineBreakCache::following(int32_t index, std::string_view text, size_t posi
     const size_t length = text.size();
     if (position >= length)
         return false; // Nothing is left: the wrapping ends.
-    size_t end = chainEnd(line, length);
+    size_t end = chainEnd(line, text);
     if (position == end && !line.complete) {
         if (!extendChain(line, text))
             return false;
@@ -387,21 +447,20 @@ bool LineBreakCache::Forward::next(Piece& piece)
         m_done = true;
         return false;
     }
-    m_position = std::min(static_cast<size_t>(piece.start) + piece.length + 1, m_line.size());
+    m_position = std::min(afterPiece(m_line, piece), m_line.size());
     return true;
 }
 
 // Whether the next piece of a wrapping of text[0, end) that reached position is the same as the
 // next piece of the whole line's wrapping there. It is when the rest holds more characters than
-// either estimate compares with (both go to the break search) and the search, which looks no
-// further than guess or minChars bytes (plus one character), ends well before end.
+// decide a piece: the counts, the break search and the growing of an over-long run then see the
+// same characters, all well before end.
 bool LineBreakCache::sameAsWholeLine(std::string_view text, size_t position, size_t end) const
 {
-    const size_t reach = std::max<size_t>(m_measures.guess, m_measures.minChars) + 8;
-    if (end <= position || end - position <= reach)
+    const size_t deciding = decidingCharacters(m_measures);
+    if (end <= position || end - position <= deciding)
         return false;
-    const unsigned bound = countBound(m_measures);
-    return countCharactersUpTo(text, position, end, bound) > bound;
+    return countCharactersUpTo(text, position, end, static_cast<unsigned>(deciding)) > deciding;
 }
 
 LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& text, size_t end)
@@ -428,13 +487,11 @@ LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& 
     // The wrapping of the prefix passes through the same breaks as the wrapping of the whole
     // line for as long as each step is decided the same way; only near the end of the prefix do
     // the two differ. The whole line's breaks are made up to the end of the prefix.
-    while (chainEnd(line, text.size()) < end && extendChain(line, text)) {
+    while (chainEnd(line, text) < end && extendChain(line, text)) {
     }
-    // Every break at least this far before the end is decided the same way: more than bound
-    // characters surely lie in six times as many bytes.
-    const unsigned bound = countBound(m_measures);
-    const size_t sure = std::max<size_t>(6 * (static_cast<size_t>(bound) + 1),
-        std::max<size_t>(m_measures.guess, m_measures.minChars) + 9);
+    // Every break at least this far before the end is decided the same way: more characters
+    // than decide a piece surely lie in six times as many bytes.
+    const size_t sure = 6 * (decidingCharacters(m_measures) + 1);
     size_t shared = 0;
     if (end >= sure) {
         const size_t last = end - sure;
@@ -445,7 +502,7 @@ LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& 
     while (shared < line.chain.size() && line.chain[shared].start < end
         && sameAsWholeLine(text, line.chain[shared].start, end))
         ++shared;
-    size_t from = shared < line.chain.size() ? line.chain[shared].start : chainEnd(line, text.size());
+    size_t from = shared < line.chain.size() ? line.chain[shared].start : chainEnd(line, text);
     if (from > end) {
         // Not expected; the prefix is then wrapped from its start.
         shared = 0;

@@ -19,7 +19,7 @@ struct WrapMeasures {
     int textWidth = 0;
     unsigned minChars = 0;   // fewer characters than this surely fit
     unsigned maxNarrow = 0;  // at most this many characters may fit
-    size_t guess = 0;        // where the search for a break starts
+    size_t guess = 0;        // how many characters the search for a break looks at
 
     static WrapMeasures current();
 };
@@ -29,6 +29,15 @@ struct Piece {
     uint32_t start = 0;
     uint32_t length = 0;
 };
+
+// Where the row after the piece starts in the text: past the piece and what its break consumed,
+// the space at which it was broken; a break between two characters consumes nothing. After the
+// last piece of the text it is one past the end, which for a line is the start of the next line.
+inline size_t afterPiece(std::string_view text, const Piece& piece)
+{
+    const size_t end = static_cast<size_t>(piece.start) + piece.length;
+    return end >= text.size() || text[end] == ' ' ? end + 1 : end;
+}
 
 // The pieces of text[begin, end) exactly as wrapLine gives them for that part of the text, made
 // one at a time. Started Fresh it is a whole wrapLine call; started Continued it goes on as the
@@ -41,7 +50,7 @@ public:
 
     // The next piece, or false when there is none.
     bool next(Piece& piece);
-    // Where the rest begins: after the last piece made and the byte dropped after it.
+    // Where the rest begins: after the last piece made and what its break consumed.
     size_t position() const { return m_position; }
 
 private:
@@ -133,7 +142,7 @@ private:
     // Forgets the lines farthest from the one asked for while the bound is exceeded.
     void makeRoom(int32_t asked);
     size_t mostBytes() const;
-    size_t chainEnd(const Line& entry, size_t lineLength) const;
+    size_t chainEnd(const Line& entry, std::string_view text) const;
     bool extendChain(Line& entry, std::string_view line);
     // The piece that follows a piece ending at position in the wrapping of the whole line.
     bool following(int32_t index, std::string_view line, size_t position, Piece& piece);

@@ -8,9 +8,11 @@
 std::string reverseCharacters(const std::string& word);
 
 // Cuts one logical line (or a part of one) into pieces that fit the text width in the reading
-// font. Each piece is followed in the line by one byte that is not shown. Every call measures
-// afresh with the current font and screen; the page composition gets the same pieces from the
-// remembered breaks of LineBreaks.h.
+// font. A piece ends at a space, which is not shown, or between two characters of which one is
+// Chinese, Japanese or Korean; a run of characters longer than a row ends after the last whole
+// character that fits. The pieces and the spaces at their ends make up the line again. Every
+// call measures afresh with the current font and screen; the page composition gets the same
+// pieces from the remembered breaks of LineBreaks.h.
 std::vector<std::string> wrapLine(const std::string& text);
 
 // A row of a right-to-left paragraph in display order (see TextLineDrawing.h); a diagnostic line

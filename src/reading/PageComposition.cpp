@@ -61,13 +61,20 @@ LineBreakCache& lineBreaks()
     return cache;
 }
 
-// The sum of the lengths plus 1 of the first count pieces of a prefix: where the next one starts.
-int32_t lengthWithDroppedBytes(const LineBreakCache::Prefix& pieces, size_t count)
+// Where the piece after the first count pieces of a prefix starts: past the last of them and
+// the space its break consumed.
+int32_t startAfter(std::string_view line, const LineBreakCache::Prefix& pieces, size_t count)
 {
     if (count == 0)
         return 0;
-    const Piece& last = pieces[count - 1];
-    return static_cast<int32_t>(last.start + last.length + 1);
+    return static_cast<int32_t>(afterPiece(line, pieces[count - 1]));
+}
+
+// How far a row moves the position in its line: its length and the space its break consumed
+// (after the last row of a line, one past the line's end, the start of the next line).
+int32_t advanceOf(std::string_view line, const Piece& piece)
+{
+    return static_cast<int32_t>(afterPiece(line, piece) - piece.start);
 }
 
 void drawPiece(const std::string& line, const Piece& piece, int y, Justify justify)
@@ -141,7 +148,7 @@ bool drawPageForward(Shift shift)
         bool hasCurrent = pieces.next(current);
 
         if (shifting && hasCurrent) {
-            int32_t skipped = static_cast<int32_t>(current.length) + 1;
+            int32_t skipped = advanceOf(line, current);
             anchorPos.offset += skipped;
             if (anchorPos.line < n && lineLength(anchorPos.line) < anchorPos.offset)
                 anchorPos = TextPos { anchorPos.line + 1, 0 };
@@ -160,7 +167,7 @@ bool drawPageForward(Shift shift)
             Piece following;
             bool last = !pieces.next(following);
             drawPiece(line, current, (row + i) * display.mainLineHeight, justifyRow(last));
-            drawPos.offset += static_cast<int32_t>(current.length) + 1;
+            drawPos.offset += advanceOf(line, current);
             if (last) {
                 allDrawn = true;
                 row += i + 1;
@@ -236,7 +243,7 @@ bool drawPageBackward(Shift shift)
             if (count == 0)
                 anchorPos = endOfPreviousLine(anchorPos.line);
             else
-                anchorPos.offset = lengthWithDroppedBytes(pieces, count);
+                anchorPos.offset = startAfter(line, pieces, count);
         }
 
         if (count == 0) {
@@ -256,7 +263,7 @@ bool drawPageBackward(Shift shift)
         shifting = false;
         if (drawnCount < count) {
             // The page is full: its top is the topmost piece drawn.
-            drawPos.offset = lengthWithDroppedBytes(pieces, count - drawnCount);
+            drawPos.offset = startAfter(line, pieces, count - drawnCount);
             break;
         }
         row += static_cast<int32_t>(drawnCount);
