@@ -91,6 +91,43 @@ TEST_F(FilePickersTest, FontPickerStoresThePathWalkedFromTheWorkingFolder)
     }
 }
 
+// The editor sends the fonts to the picker with the collections (a CJK font comes as one) and
+// OpenType fonts too; the chosen collection is then the reading font.
+TEST_F(FilePickersTest, TheFontPickerOffersCollectionsAndOpenTypeFonts)
+{
+    fs::create_symlink(CjkFontPath, workspace.path() + "/wqy-microhei.ttc");
+    workspace.write("fonts/sans.OTF", "not really a font");
+    // ".", "..", "[fonts]", "Vera.ttf", "arial.ttf", "wqy-microhei.ttc".
+    {
+        ScriptedButtons script;
+        script.tap(Action::GoEnd).tap(Action::Select);
+        std::string value = "\"Vera.ttf\"";
+        settingsEditor.editSetting("MainFont", value);
+        EXPECT_EQ(value, "\"./wqy-microhei.ttc\"");
+    }
+    {
+        // fonts/ holds serif.ttf and sans.OTF.
+        ScriptedButtons script;
+        walkTo(script, 2);
+        script.tap(Action::GoEnd).tap(Action::Select);
+        std::string value = "\"Vera.ttf\"";
+        settingsEditor.editSetting("MenuFont", value);
+        EXPECT_EQ(value, "\"./fonts/serif.ttf\"");
+    }
+    {
+        ScriptedButtons script;
+        walkTo(script, 2);
+        walkTo(script, 2);
+        std::string value = "\"Vera.ttf\"";
+        settingsEditor.editSetting("MenuFont", value);
+        EXPECT_EQ(value, "\"./fonts/sans.OTF\"");
+    }
+    display.MainFont = "wqy-microhei.ttc";
+    display.MainFontSize = 12;
+    display.refreshResources();
+    EXPECT_EQ(display.textWidth("\xE4\xB8\xAD\xE6\x96\x87", display.mainFont), 24); // 中文, 12 pixels each
+}
+
 TEST_F(FilePickersTest, BackgroundAndLanguagePickersEndWithNoneWhichGivesAnEmptyPath)
 {
     workspace.write("pictures/sky.JPG", "jpeg bytes");

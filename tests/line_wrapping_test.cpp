@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "display/TextLayout.h"
+#include "reading/BreakOpportunities.h"
 #include "reading/LineWrapping.h"
 #include "reading/Utf8.h"
 #include "reading/TextLineDrawing.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -30,7 +33,8 @@ std::string repeat(const std::string& text, int times)
 
 int widthOf(const std::string& text) { return display.textWidth(text, display.mainFont); }
 
-// The pieces, each followed by the one byte dropped after it, must make the line again.
+// The pieces and the spaces at which they were broken make up the line again, with nothing else
+// left out: a space after a piece is consumed by its break, anything else starts the next piece.
 void expectPiecesRebuildLine(const std::string& line, const Pieces& pieces)
 {
     ASSERT_FALSE(pieces.empty());
@@ -39,13 +43,11 @@ void expectPiecesRebuildLine(const std::string& line, const Pieces& pieces)
         SCOPED_TRACE("piece " + std::to_string(i));
         ASSERT_LE(at + pieces[i].size(), line.size());
         EXPECT_EQ(line.compare(at, pieces[i].size(), pieces[i]), 0);
-        at += pieces[i].size() + 1;
-        if (i + 1 < pieces.size()) {
-            EXPECT_LE(at, line.size()) << "a piece after the end of the line";
-        }
+        at += pieces[i].size();
+        if (at < line.size() && line[at] == ' ')
+            ++at;
     }
-    EXPECT_GE(at, line.size()) << "bytes left over after the last piece";
-    EXPECT_LE(at, line.size() + 1);
+    EXPECT_EQ(at, line.size()) << "bytes left over after the last piece";
 }
 
 class LineWrappingTest : public ::testing::Test {
@@ -106,7 +108,7 @@ TEST_F(LineWrappingTest, PiecesFitTheRowAndRebuildTheLine)
         { "a long word inside prose", "Short words, then " + longWord + " and more words after it to wrap again." },
         { "double spaces", repeat("word  ", 40) },
         { "bytes that lead no sequence", repeat("ab\x80\xFF cd\xFE ", 30) },
-        { "a break inside a character", repeat("\xE2\x82\xAC", 120) },
+        { "a word of three-byte characters", repeat("\xE2\x82\xAC", 120) },
         { "trailing spaces", repeat("x ", 60) + "          " },
         { "leading space", " " + repeat("a", 80) + " b c d" },
     };
@@ -122,24 +124,20 @@ TEST_F(LineWrappingTest, PiecesFitTheRowAndRebuildTheLine)
 
 TEST_F(LineWrappingTest, BreaksAsTheEstimatesAndTheSearchDecide)
 {
-    // A word longer than the row is cut at minChars (31) bytes, and the byte at the cut is dropped.
+    // A word longer than the row ends after the last whole letter that fits (an "m" of Vera at
+    // 10 points is 10 pixels wide: 31 of them take 310 pixels), and the next row starts with the
+    // next letter.
     Pieces pieces = wrapLine(repeat("m", 100));
-    ASSERT_EQ(pieces.size(), 4u);
-    EXPECT_EQ(pieces[0], repeat("m", 31));
-    EXPECT_EQ(pieces[1], repeat("m", 31));
-    EXPECT_EQ(pieces[2], repeat("m", 31));
-    EXPECT_EQ(pieces[3], repeat("m", 4));
+    EXPECT_EQ(pieces, (Pieces { repeat("m", 31), repeat("m", 31), repeat("m", 31), repeat("m", 7) }));
 
-    // A leading space with no other space before the search start gives an empty first piece,
-    // and the space is used up.
+    // A leading space with no other space within the first guess characters gives an empty first
+    // piece, and the space is used up.
     pieces = wrapLine(" " + repeat("a", 80) + " b");
-    ASSERT_GE(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0], "");
-    EXPECT_EQ(pieces[1], repeat("a", 31));
+    EXPECT_EQ(pieces, (Pieces { "", repeat("a", 52), repeat("a", 28) + " b" }));
 
-    // A cut without a space may fall inside a multi-byte character: 31 bytes of three-byte "€".
+    // A run of three-byte characters is broken between characters: "€" is 6 pixels wide.
     pieces = wrapLine(repeat("\xE2\x82\xAC", 120));
-    EXPECT_EQ(pieces[0].size(), 31u);
+    EXPECT_EQ(pieces, (Pieces { repeat("\xE2\x82\xAC", 52), repeat("\xE2\x82\xAC", 52), repeat("\xE2\x82\xAC", 16) }));
 
     struct Case {
         const char* name;
@@ -158,6 +156,138 @@ TEST_F(LineWrappingTest, BreaksAsTheEstimatesAndTheSearchDecide)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(wrapLine(c.line), c.expected);
+    }
+}
+
+// Whether a row may start or end at this byte of the line: not inside a UTF-8 sequence.
+bool startsCharacter(const std::string& line, size_t at)
+{
+    return at >= line.size() || (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80;
+}
+
+// The first place after position at where a row may end: a space, a place between two
+// characters where the line-breaking rules allow a break, or the end of the line.
+size_t nextPlace(const std::string& line, size_t at)
+{
+    size_t previous = at;
+    for (size_t i = at + sequenceLength(line, at, line.size()); i < line.size(); i += sequenceLength(line, i, line.size())) {
+        char32_t before = decodeCharacter(line, previous, i - previous);
+        char32_t after = decodeCharacter(line, i, sequenceLength(line, i, line.size()));
+        if (line[i] == ' ' || mayBreakBetween(before, after))
+            return i;
+        previous = i;
+    }
+    return line.size();
+}
+
+bool startsWithAny(const std::string& piece, std::initializer_list<const char*> marks)
+{
+    for (const char* mark : marks)
+        if (piece.compare(0, std::strlen(mark), mark) == 0)
+            return true;
+    return false;
+}
+
+bool endsWithAny(const std::string& piece, std::initializer_list<const char*> marks)
+{
+    for (const char* mark : marks)
+        if (piece.size() >= std::strlen(mark) && piece.compare(piece.size() - std::strlen(mark), std::strlen(mark), mark) == 0)
+            return true;
+    return false;
+}
+
+// Lines of many scripts wrapped with the CJK font (which has Latin, Greek and Cyrillic letters
+// too) on the screen upright and turned: rows of whole characters that fit and are full, that
+// give the line back with nothing but the spaces at the breaks left out, and that neither start
+// with closing nor end with opening punctuation. ASCII lines without a word longer than a row are
+// cut exactly where they always were.
+TEST_F(LineWrappingTest, RowsOfEveryScriptAreWholeFullAndLoseNothing)
+{
+    symlink(CjkFontPath, (workspace.path() + "/wqy-microhei.ttc").c_str());
+    struct Case {
+        const char* name;
+        std::string line;
+        Pieces upright;  // the pieces of an ASCII line on the upright screen, as they always were
+        Pieces turned;   // the same on the turned screen
+    };
+    const Case cases[] = {
+        { "English",
+            "It was the best of times, it was the worst of times, it was the age of wisdom, it was the age of "
+            "foolishness, it was the epoch of belief, it was the epoch of incredulity, it was the season of Light, "
+            "it was the season of Darkness.",
+            { "It was the best of times, it was the worst of times, it was the",
+                "age of wisdom, it was the age of foolishness, it was the",
+                "epoch of belief, it was the epoch of incredulity, it was the",
+                "season of Light, it was the season of Darkness." },
+            { "It was the best of times, it was the worst of", "times, it was the age of wisdom, it was the",
+                "age of foolishness, it was the epoch of belief,", "it was the epoch of incredulity, it was the",
+                "season of Light, it was the season of", "Darkness." } },
+        { "English with runs of spaces",
+            "  Two spaces lead this line,  and two  spaces  part some of its words; the rest of it is plain prose "
+            "that runs over three rows or four.",
+            { "  Two spaces lead this line,  and two  spaces  part some of",
+                "its words; the rest of it is plain prose that runs over three", "rows or four." },
+            { "  Two spaces lead this line,  and two  spaces ", "part some of its words; the rest of it is plain",
+                "prose that runs over three rows or four." } },
+        { "French",
+            "Longtemps, je me suis couché de bonne heure. Parfois, à peine ma bougie éteinte, mes yeux se "
+            "fermaient si vite que je n'avais pas le temps de me dire : « Je m'endors. » Et, une demi-heure après, "
+            "la pensée qu'il était temps de chercher le sommeil m'éveillait.", {}, {} },
+        { "Russian",
+            "Все счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему. Всё "
+            "смешалось в доме Облонских. Жена узнала, что муж был в связи с бывшею в их доме француженкою-"
+            "гувернанткой, и объявила мужу, что не может жить с ним в одном доме.", {}, {} },
+        { "Greek",
+            "Άνδρα μοι έννεπε, Μούσα, πολύτροπον, ος μάλα πολλά πλάγχθη, επεί Τροίης ιερόν πτολίεθρον έπερσε· "
+            "πολλών δ' ανθρώπων ίδεν άστεα και νόον έγνω, πολλά δ' ο γ' εν πόντω πάθεν άλγεα ον κατά θυμόν.", {}, {} },
+        { "Chinese",
+            "我们村子里的人都说，他是一个好人。每天早上，他都会让孩子们跟着他去河边散步，看着太阳从山后慢慢升起来。"
+            "「你为什么每天都来这里？」有一天，一个小孩子轻声问他。他笑了笑，没有回答，只是让孩子坐在他身边，一起看日出。",
+            {}, {} },
+        { "Japanese",
+            "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー"
+            "泣いていた事だけは記憶している。吾輩はここで始めて人間というものを見た。『しかもあとで聞くとそれは書生という"
+            "人間中で一番獰悪な種族であったそうだ。』", {}, {} },
+        { "Chinese with English words and digits",
+            "我在2023年读了George Orwell的小说1984，觉得非常有意思。书里的Big Brother一直在看着每一个人，这让我想起了"
+            "很多事情，比如我们每天使用的smartphone和internet，还有它们记录下来的12345678个数字。", {}, {} },
+        { "a web address longer than a row",
+            "See https://www.example.org/library/collections/very/long/path/that/does/not/fit/on/one/row/index.html?"
+            "query=collections&page=12 for more.", {}, {} },
+        { "a row of W", repeat("W", 120), {}, {} },
+    };
+    for (int rotate : { 0, 90 }) {
+        display.MainFont = "wqy-microhei.ttc";
+        display.MainFontSize = 12;
+        display.Rotate = rotate;
+        display.refreshResources();
+        const int textWidth = display.logicalWidth - 4;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at Rotate " + std::to_string(rotate));
+            Pieces pieces = wrapLine(c.line);
+            expectPiecesRebuildLine(c.line, pieces);
+            size_t at = 0;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const std::string& piece = pieces[i];
+                SCOPED_TRACE("piece " + std::to_string(i) + ": " + piece);
+                const size_t start = at;
+                EXPECT_TRUE(startsCharacter(c.line, start) && startsCharacter(c.line, start + piece.size()));
+                EXPECT_LE(widthOf(piece), textWidth);
+                EXPECT_FALSE(startsWithAny(piece, { "，", "。", "、", "：", "；", "！", "？", "」", "』", "）" }));
+                EXPECT_FALSE(endsWithAny(piece, { "「", "『", "（" }));
+                at += piece.size();
+                if (at < c.line.size() && c.line[at] == ' ')
+                    ++at;
+                if (i + 1 < pieces.size() && start < c.line.size()) {
+                    const size_t next = nextPlace(c.line, start + piece.size());
+                    EXPECT_GT(widthOf(c.line.substr(start, next - start)), textWidth)
+                        << "the row could have reached " << c.line.substr(start, next - start);
+                }
+            }
+            if (!c.upright.empty()) {
+                EXPECT_EQ(pieces, rotate == 0 ? c.upright : c.turned);
+            }
+        }
     }
 }
 

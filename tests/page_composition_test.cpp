@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "IconvConversion.h"
+
 #include "reading/DocumentLoading.h"
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
@@ -24,16 +26,21 @@ struct Row {
     bool lastOfLine;
 };
 
-// Every row of the current document, from the wrapping of each whole line.
+// Every row of the current document, from the wrapping of each whole line. A row starts after the
+// one before it and the space at which that one was broken, if any.
 std::vector<Row> documentRows()
 {
     std::vector<Row> rows;
     for (size_t line = 0; line < document.lines.size(); ++line) {
-        std::vector<std::string> pieces = wrapLine(document.lines[line]);
-        int32_t offset = 0;
+        const std::string& text = document.lines[line];
+        std::vector<std::string> pieces = wrapLine(text);
+        size_t offset = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {
-            rows.push_back(Row { TextPos { static_cast<int32_t>(line), offset }, pieces[i], i + 1 == pieces.size() });
-            offset += static_cast<int32_t>(pieces[i].size()) + 1;
+            rows.push_back(Row { TextPos { static_cast<int32_t>(line), static_cast<int32_t>(offset) }, pieces[i],
+                i + 1 == pieces.size() });
+            offset += pieces[i].size();
+            if (offset < text.size() && text[offset] == ' ')
+                ++offset;
         }
     }
     return rows;
@@ -444,6 +451,102 @@ TEST_F(PageCompositionTest, PositionsFromADamagedPlaceAreTreatedSafely)
     // A negative offset is the start of its line.
     drawFrom(TextPos { 2, -4 }, true, Shift::No);
     expectCanvas(rowsFrom(rows, rowAt(rows, TextPos { 2, 0 }), 18));
+}
+
+// A Chinese novel in GB18030 read with the CJK font, justified: every row holds as many whole
+// characters as fit (26 of 12 pixels in 316), one fewer where a row would otherwise start with
+// closing or end with opening punctuation, every character once, drawn from the left margin.
+// A row down moves the page by exactly the characters of one row, and a page back from the second
+// page shows the first again.
+TEST_F(PageCompositionTest, AChinesePageShowsFullRowsOfWholeCharacters)
+{
+    symlink(CjkFontPath, (workspace.path() + "/wqy-microhei.ttc").c_str());
+    display.MainFont = "wqy-microhei.ttc";
+    display.MainFontSize = 12;
+    display.JustifyText = 1;
+    display.refreshResources();
+    ASSERT_EQ(display.linesPerPage, 16);
+    const std::vector<std::string> paragraph = {
+        "我们村子里的人都说，他是一个好人。每天早上，他都会让",
+        "孩子们跟着他去河边散步，看着太阳从山后慢慢升起来。",     // not ending with 「
+        "「你为什么每天都来这里？」有一天，一个小孩子轻声问",     // the next row does not start with 。
+        "他。他笑了笑，没有回答，只是让孩子坐在他身边，一起看",
+        "日出。",
+    };
+    std::string text;
+    for (int line = 0; line < 4; ++line) {
+        for (const std::string& row : paragraph)
+            text += row;
+        text += "\r\n";
+    }
+    std::string novel;
+    ASSERT_TRUE(convertWithIconv(text, "GB18030", "UTF-8", novel));
+    workspace.write("novel.txt", novel);
+    display.CurrentFile = "novel.txt";
+    loadDocument();
+    ASSERT_EQ(document.lines.size(), 4u);
+    std::vector<ExpectedRow> rows;
+    for (int line = 0; line < 4; ++line)
+        for (const std::string& row : paragraph)
+            rows.push_back(ExpectedRow { row });
+    auto page = [&](size_t first) {
+        return std::vector<ExpectedRow>(rows.begin() + static_cast<long>(first),
+            rows.begin() + static_cast<long>(std::min(first + 16, rows.size())));
+    };
+
+    EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
+    expectCanvas(page(0), 0);
+    const TextPos secondPage = pageEnd();
+    EXPECT_EQ(secondPage, (TextPos { 3, static_cast<int32_t>(paragraph[0].size()) }));
+
+    // LineDown: the page top moves past the 26 characters of the first row and nothing else.
+    EXPECT_TRUE(drawFrom(TextPos(), true, Shift::Yes));
+    EXPECT_EQ(document.anchorPos, (TextPos { 0, static_cast<int32_t>(paragraph[0].size()) }));
+    expectCanvas(page(1), 0);
+
+    // PageUp from the second page ends right above its top: the first page again.
+    EXPECT_FALSE(drawFrom(secondPage, false, Shift::No));
+    expectCanvas(page(0), 3);
+    EXPECT_EQ(document.drawPos, TextPos());
+    // From a row further on, the page above begins inside the first line, at its second row.
+    const TextPos thirdRow { 3, static_cast<int32_t>(paragraph[0].size() + paragraph[1].size()) };
+    EXPECT_FALSE(drawFrom(thirdRow, false, Shift::No));
+    expectCanvas(page(1), 3);
+    EXPECT_EQ(document.drawPos, (TextPos { 0, static_cast<int32_t>(paragraph[0].size()) }));
+}
+
+// A Russian text in DejaVu Sans: every row holds as many words as fit, as on a page of Latin text.
+TEST_F(PageCompositionTest, ARussianPageHasRowsAsFullAsTheWordsAllow)
+{
+    symlink(DejaVuFontPath, (workspace.path() + "/DejaVu.ttf").c_str());
+    display.MainFont = "DejaVu.ttf";
+    display.refreshResources();
+    const std::string paragraph =
+        "Все счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему. Всё "
+        "смешалось в доме Облонских. Жена узнала, что муж был в связи с бывшею в их доме француженкою-"
+        "гувернанткой, и объявила мужу, что не может жить с ним в одном доме. Положение это продолжалось уже "
+        "третий день и мучительно чувствовалось и самими супругами, и всеми членами семьи, и домочадцами.";
+    setLines({ paragraph });
+    // The rows that words of this font fill: a word goes on the row while the row still fits.
+    std::vector<ExpectedRow> expected;
+    std::string row;
+    size_t start = 0;
+    while (start <= paragraph.size()) {
+        size_t space = std::min(paragraph.find(' ', start), paragraph.size());
+        std::string word = paragraph.substr(start, space - start);
+        std::string longer = row.empty() ? word : row + " " + word;
+        if (display.textWidth(longer, display.mainFont) <= 316) {
+            row = longer;
+        } else {
+            expected.push_back(ExpectedRow { row });
+            row = word;
+        }
+        start = space + 1;
+    }
+    expected.push_back(ExpectedRow { row });
+    ASSERT_GE(expected.size(), 6u);
+    EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
+    expectCanvas(expected, 0);
 }
 
 // A document loaded from an archive, paged through to the end and back to the start, shows on the

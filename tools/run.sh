@@ -5,8 +5,9 @@
 #   bash tools/run.sh --fresh   start from the shipped settings and a fresh copy of the library
 #
 # The program runs in the folder run/, which is prepared from runtime/: lumora.cfg with DocBase,
-# AudioBase and CurrentFile pointing into run/, the fonts "Vera.ttf" and "arial.ttf", the language
-# files and the sample library.
+# AudioBase and CurrentFile pointing into run/, the fonts "Vera.ttf" and "arial.ttf" (and
+# "DejaVuSans.ttf" and "wqy-microhei.ttc" for other scripts), the language files and the sample
+# library.
 #
 # Where it shows:
 #   - with an X display ($DISPLAY): in its own 320x240 window;

@@ -120,7 +120,7 @@ void SettingsEditor::editSetting(const std::string& name, std::string& value)
 {
     // The first rule that matches chooses the page; names are compared exactly.
     if (isOneOf(name, { "MainFont", "MenuFont" }))
-        chooseFileSetting(*this, ".ttf", value);
+        chooseFileSetting(*this, ".ttf,.ttc,.otf", value); // TrueType, TrueType collections, OpenType
     else if (name == "Background")
         chooseFileSetting(*this, ".jpg,.png", value);
     else if (name == "Language")
