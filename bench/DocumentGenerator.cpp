@@ -169,6 +169,56 @@ std::string makeFrenchEText(size_t bytes)
     return makeEText(bytes, French);
 }
 
+std::string makeChineseText(size_t bytes)
+{
+    // Common characters, each three bytes in UTF-8.
+    const std::string characters =
+        "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么"
+        "心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长知民样现分"
+        "将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最间新什打便位因重"
+        "被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市眼体别处总才场师书比住"
+        "员九笑性通目华报立马命张活难神数件安表原车白应路期叫死常提感金何更反合放做系计或司利受光王果亲界及今京务制"
+        "村让河边风雨夜春秋花树鸟灯窗桌椅茶饭船桥城镇街";
+    const size_t count = characters.size() / 3;
+    uint32_t state = 24680;
+    auto random = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto character = [&]() { return characters.substr(3 * (random() % count), 3); };
+    auto clause = [&]() {
+        std::string text;
+        for (uint32_t i = 0, n = 3 + random() % 12; i < n; ++i)
+            text += character();
+        return text;
+    };
+    auto sentence = [&]() {
+        std::string text = clause();
+        for (uint32_t i = 0, n = random() % 4; i < n; ++i)
+            text += (random() % 6 == 0 ? "、" : "，") + clause();
+        static const char* const Ends[] = { "。", "。", "。", "？", "！" };
+        text += Ends[random() % 5];
+        if (random() % 5 == 0)
+            return clause() + "说：「" + text + "」";
+        return text;
+    };
+    std::string text;
+    text.reserve(bytes + 4096);
+    text += "\xEF\xBB\xBF长夜书\r\n\r\n";
+    int chapter = 1;
+    while (text.size() < bytes) {
+        text += "第" + std::to_string(chapter++) + "章\r\n";
+        int paragraphs = 10 + static_cast<int>(random() % 30);
+        for (int p = 0; p < paragraphs && text.size() < bytes; ++p) {
+            text += "\xE3\x80\x80\xE3\x80\x80"; // two ideographic spaces
+            for (uint32_t i = 0, n = 1 + random() % 12; i < n; ++i)
+                text += sentence();
+            text += "\r\n\r\n";
+        }
+    }
+    return text;
+}
+
 std::string makeSingleParagraph(size_t bytes)
 {
     Words words(67890, English);

@@ -21,6 +21,12 @@ std::string makeArabicEText(size_t bytes);
 // UTF-8.
 std::string makeFrenchEText(size_t bytes);
 
+// A Chinese novel of about the given size in UTF-8, laid out as Chinese e-texts are: chapter
+// headings, and paragraphs of one line each that begin with two ideographic spaces, followed by
+// an empty line (so that joining the lines of paragraphs keeps them apart); sentences of common characters with the Chinese comma, enumeration comma, colon, full
+// stop, question and exclamation marks, and speech in corner brackets.
+std::string makeChineseText(size_t bytes);
+
 // A line-feed-only e-text of about the given size whose lines never begin with a space: with the
 // paragraphs re-joined it is one single logical line.
 std::string makeSingleParagraph(size_t bytes);

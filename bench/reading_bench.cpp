@@ -6,8 +6,9 @@
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
 //                 [--operations N] [--pause MS] [--no-load] [--cpu-clock]
 //
-// Without --doc it generates a 10 MB e-text and a 2 MB single-paragraph e-text (in DIR, or in a
-// temporary folder) and measures both. --operations keeps only the first N steps of the script
+// Without --doc it generates a 10 MB e-text, a 2 MB single-paragraph e-text and a 3 MB Chinese
+// novel (in DIR, or in a temporary folder) and measures them, the novel with the CJK font
+// (wqy-microhei.ttc at 12 points, also offered to --font). --operations keeps only the first N steps of the script
 // (for the slow plain code), --budget stops repeating the script at a position after that long.
 // Every page turn is made the way the reading view makes it: the view's move, anchorPos = drawPos,
 // drawPageForward or drawPageBackward, present. Between two presses the view makes row breaks
@@ -750,6 +751,9 @@ struct BenchDocument {
     std::string path;
     double loadGoal;
     bool turnPages;
+    // The reading font and size for this document; empty and 0 take those of the options.
+    std::string font = "";
+    int size = 0;
 };
 
 }
@@ -784,6 +788,8 @@ int main(int argc, char** argv)
         // reading font (Vera has no Cyrillic) and an Arabic one, joined and right to left.
         std::string russianInVera = dir + "/etext-1MB-russian.txt";
         std::string arabic = dir + "/etext-1MB-arabic.txt";
+        // A Chinese novel, read with the CJK font: its rows break between characters.
+        std::string chinese = dir + "/novel-3MB-chinese-utf8.txt";
         const std::string etextBytes = makeEText(10u << 20);
         const std::string mark = "\xEF\xBB\xBF";
         const std::string russian = makeRussianEText(10u << 20);
@@ -794,7 +800,8 @@ int main(int argc, char** argv)
             || !writeFile(cyrillicUtf8, russian.substr(mark.size()))
             || !writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
             || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))
-            || !writeFile(russianInVera, makeRussianEText(1u << 20)) || !writeFile(arabic, makeArabicEText(1u << 20))) {
+            || !writeFile(russianInVera, makeRussianEText(1u << 20)) || !writeFile(arabic, makeArabicEText(1u << 20))
+            || !writeFile(chinese, makeChineseText(3u << 20))) {
             std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
             return 1;
         }
@@ -803,7 +810,8 @@ int main(int argc, char** argv)
             { "10 MB French e-text in Windows-1252", french, 3.0, false },
             { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false },
             { "1 MB Russian e-text (letters from DejaVu Sans)", russianInVera, 3.0, true },
-            { "1 MB Arabic e-text", arabic, 3.0, true } };
+            { "1 MB Arabic e-text", arabic, 3.0, true },
+            { "3 MB Chinese novel in UTF-8 (wqy-microhei.ttc at 12 points)", chinese, 2.5, true, "wqy-microhei.ttc", 12 } };
     } else {
         for (const std::string& path : options.documents)
             documents.push_back({ path, path, 3.0, true });
@@ -828,7 +836,9 @@ int main(int argc, char** argv)
         if (!options.measureLoad && !documents[i].turnPages)
             continue;
         std::printf("\n== %s (%s)\n", label.c_str(), path.c_str());
-        loadSettings(workspace, fontPath, options.size, 0, 0);
+        const std::string& documentFont = documents[i].font.empty() ? fontPath : documents[i].font;
+        const int documentSize = documents[i].size > 0 ? documents[i].size : options.size;
+        loadSettings(workspace, documentFont, documentSize, 0, 0);
         if (options.measureLoad)
             measureLoading(path, peaks[i], documents[i].loadGoal);
         if (options.measureLoad && documents[i].turnPages)
@@ -837,7 +847,7 @@ int main(int argc, char** argv)
             continue;
         for (int rotate : options.rotations) {
             for (int justify : options.justifications) {
-                loadSettings(workspace, fontPath, options.size, rotate, justify);
+                loadSettings(workspace, documentFont, documentSize, rotate, justify);
                 display.CurrentFile = path;
                 loadDocument();
                 std::printf("\n  Rotate %d, JustifyText %d, %d rows per page\n", rotate, justify, display.linesPerPage);

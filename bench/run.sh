@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the reading benchmark in an optimised build folder (build-bench/) and runs it on the
-# documents it generates (a 10 MB e-text and a 2 MB single paragraph), for every Rotate, with and
-# without JustifyText. Extra arguments go to the benchmark (see bench/reading_bench.cpp), e.g.
+# documents it generates (a 10 MB e-text, a 2 MB single paragraph and a 3 MB Chinese novel read with
+# the CJK font), for every Rotate, with and without JustifyText. Extra arguments go to the benchmark (see bench/reading_bench.cpp), e.g.
 #
 #   bash bench/run.sh                       # everything
 #   bash bench/run.sh --rotate 0 --justify 0 --doc mybook.txt

@@ -108,27 +108,35 @@ private:
     }
 
     // The same with the places between characters as well: the last place at or before last,
-    // a space or a place between two characters, that leaves a piece which fits.
+    // a space or a place between two characters, that leaves a piece which fits. The characters
+    // are decoded in one walk; the rules are asked about a place only when it is reached from
+    // the back, before it is measured.
     size_t lastFittingPlace(size_t last) const
     {
-        static std::vector<size_t> places;
-        places.clear();
-        char32_t before = 0;
+        struct Boundary {
+            size_t at;
+            char32_t after;
+        };
+        static std::vector<Boundary> boundaries;
+        boundaries.clear();
         for (size_t at = 0; at <= last && at < m_size;) {
             const size_t length = sequenceLength(m_text, m_begin + at, m_begin + m_size);
-            const char32_t character = decodeCharacter(m_text, m_begin + at, length);
-            if (at > 0 && mayBreakBetween(before, character))
-                places.push_back(at);
-            // Every space byte is a place, also one that a broken sequence ran over.
-            for (size_t k = 0; k < length && at + k <= last; ++k)
-                if (m_text[m_begin + at + k] == ' ')
-                    places.push_back(at + k);
-            before = character;
+            boundaries.push_back(Boundary { at, decodeCharacter(m_text, m_begin + at, length) });
             at += length;
         }
-        for (size_t k = places.size(); k-- > 0;)
-            if (fits(places[k]))
-                return places[k];
+        for (size_t k = boundaries.size(); k-- > 0;) {
+            const Boundary& boundary = boundaries[k];
+            const size_t next = k + 1 < boundaries.size() ? boundaries[k + 1].at : m_size;
+            // Every space byte is a place, also one that a broken sequence ran over: those
+            // inside this character first, from the back.
+            for (size_t at = std::min(next, last + 1); at-- > boundary.at + 1;)
+                if (m_text[m_begin + at] == ' ' && fits(at))
+                    return at;
+            const bool place = m_text[m_begin + boundary.at] == ' '
+                || (k > 0 && mayBreakBetween(boundaries[k - 1].after, boundary.after));
+            if (place && fits(boundary.at))
+                return boundary.at;
+        }
         return std::string_view::npos;
     }
 
