@@ -171,8 +171,8 @@ size_t nextPlace(const std::string& line, size_t at)
 {
     size_t previous = at;
     for (size_t i = at + sequenceLength(line, at, line.size()); i < line.size(); i += sequenceLength(line, i, line.size())) {
-        char32_t before = decodeCharacter(line, previous, i - previous);
-        char32_t after = decodeCharacter(line, i, sequenceLength(line, i, line.size()));
+        char32_t before = characterOfSequence(line, previous, i - previous);
+        char32_t after = characterOfSequence(line, i, sequenceLength(line, i, line.size()));
         if (line[i] == ' ' || mayBreakBetween(before, after))
             return i;
         previous = i;

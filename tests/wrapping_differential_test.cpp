@@ -616,7 +616,7 @@ const Layout Layouts[] = {
     { "Vera.ttf", 10, 0 }, { "Vera.ttf", 10, 90 }, { "Vera.ttf", 7, 0 },
     { "arial.ttf", 12, 0 }, { "arial.ttf", 20, 90 },
     { "DejaVu.ttf", 11, 0 }, { "DejaVu.ttf", 16, 90 },
-    { "wqy-microhei.ttc", 12, 0 }, { "wqy-microhei.ttc", 15, 90 },
+    { "cjk.ttc", 12, 0 }, { "cjk.ttc", 15, 90 },
 };
 
 std::string describe(const Layout& layout)
@@ -631,7 +631,8 @@ public:
     void SetUp() override
     {
         symlink(DejaVuFontPath, (workspace.path() + "/DejaVu.ttf").c_str());
-        symlink(CjkFontPath, (workspace.path() + "/wqy-microhei.ttc").c_str());
+        // The CJK font under a name of its own, so that it is no font that lends letters.
+        symlink(CjkFontPath, (workspace.path() + "/cjk.ttc").c_str());
         workspace.loadConfig(shippedConfig());
     }
 

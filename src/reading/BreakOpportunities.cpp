@@ -13,7 +13,7 @@ const char* const RulesLanguage = "zh";
 
 }
 
-char32_t decodeCharacter(std::string_view text, size_t i, size_t length)
+char32_t characterOfSequence(std::string_view text, size_t i, size_t length)
 {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80)

@@ -82,7 +82,7 @@ private:
             }
             const size_t length = bytes[at] < 0x80 ? 1 : sequenceLength(m_text, m_begin + at, m_begin + m_size);
             if (length >= 3 && !cjk)
-                cjk = isCjkCharacter(decodeCharacter(m_text, m_begin + at, length));
+                cjk = isCjkCharacter(characterOfSequence(m_text, m_begin + at, length));
             if (count == m_measures.guess)
                 return at;
             lastStart = at;
@@ -121,7 +121,7 @@ private:
         boundaries.clear();
         for (size_t at = 0; at <= last && at < m_size;) {
             const size_t length = sequenceLength(m_text, m_begin + at, m_begin + m_size);
-            boundaries.push_back(Boundary { at, decodeCharacter(m_text, m_begin + at, length) });
+            boundaries.push_back(Boundary { at, characterOfSequence(m_text, m_begin + at, length) });
             at += length;
         }
         for (size_t k = boundaries.size(); k-- > 0;) {
