@@ -495,23 +495,23 @@ TEST_F(PageCompositionTest, AChinesePageShowsFullRowsOfWholeCharacters)
     };
 
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
-    expectCanvas(page(0), 0);
+    expectCanvas(page(0));
     const TextPos secondPage = pageEnd();
     EXPECT_EQ(secondPage, (TextPos { 3, static_cast<int32_t>(paragraph[0].size()) }));
 
     // LineDown: the page top moves past the 26 characters of the first row and nothing else.
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::Yes));
     EXPECT_EQ(document.anchorPos, (TextPos { 0, static_cast<int32_t>(paragraph[0].size()) }));
-    expectCanvas(page(1), 0);
+    expectCanvas(page(1));
 
     // PageUp from the second page ends right above its top: the first page again.
     EXPECT_FALSE(drawFrom(secondPage, false, Shift::No));
-    expectCanvas(page(0), 3);
+    expectCanvas(page(0));
     EXPECT_EQ(document.drawPos, TextPos());
     // From a row further on, the page above begins inside the first line, at its second row.
     const TextPos thirdRow { 3, static_cast<int32_t>(paragraph[0].size() + paragraph[1].size()) };
     EXPECT_FALSE(drawFrom(thirdRow, false, Shift::No));
-    expectCanvas(page(1), 3);
+    expectCanvas(page(1));
     EXPECT_EQ(document.drawPos, (TextPos { 0, static_cast<int32_t>(paragraph[0].size()) }));
 }
 
@@ -546,7 +546,7 @@ TEST_F(PageCompositionTest, ARussianPageHasRowsAsFullAsTheWordsAllow)
     expected.push_back(ExpectedRow { row });
     ASSERT_GE(expected.size(), 6u);
     EXPECT_TRUE(drawFrom(TextPos(), true, Shift::No));
-    expectCanvas(expected, 0);
+    expectCanvas(expected);
 }
 
 // A document loaded from an archive, paged through to the end and back to the start, shows on the
