@@ -28,6 +28,7 @@
 #include "reading/ReadingPlace.h"
 #include "reading/TextLineDrawing.h"
 #include "reading/TextEncoding.h"
+#include "reading/Utf8Check.h"
 #include "shell/Globals.h"
 
 #include <fcntl.h>
@@ -244,12 +245,12 @@ int32_t wordStartNear(const std::string& line, size_t at)
 std::vector<Position> positions()
 {
     size_t total = 0;
-    for (const std::string& line : document.lines)
+    for (std::string_view line : document.lines)
         total += line.size() + 1;
     auto at = [&](size_t target) {
         size_t seen = 0;
         for (size_t i = 0; i < document.lines.size(); ++i) {
-            const std::string& line = document.lines[i];
+            const std::string line(document.lines[i]);
             if (seen + line.size() + 1 > target)
                 return TextPos { static_cast<int32_t>(i), wordStartNear(line, target - seen) };
             seen += line.size() + 1;
@@ -516,43 +517,41 @@ MemoryPeak peakMemoryKilobytes(const std::string& path, const std::string& warmU
 }
 
 // What the encoding step costs on the document's bytes: the UTF-8 validity check alone (all that
-// a UTF-8 document pays) and the whole step as the loader makes it with ConvertExtended on:
-// detection, and for a document in a multi-byte encoding the conversion (one in a single-byte
-// code page is converted as it is cut into lines, which the load's figure holds). Gives the
-// encoding the document was converted from, or nothing when it was not converted.
+// a UTF-8 document pays) and the whole step as the loader makes it: detection, and for a document
+// in another encoding the conversion. Gives the encoding the document was converted from, or
+// nothing when it was not converted.
 std::string measureEncodingStep(const std::string& path, double floorMs)
 {
     std::string bytes = testing_support::readWholeFile(path);
     std::vector<double> checks;
     std::vector<double> steps;
     bool valid = false;
-    Decoding decoding = Decoding::KeptAsRead;
+    bool converted = false;
+    Detection detection;
     for (int i = 0; i < 5; ++i) {
         double start = nowMs();
         valid = isValidUtf8(bytes);
         checks.push_back(nowMs() - start);
         start = nowMs();
-        ConvertedText utf8;
-        std::unique_ptr<CodePage> codePage(new CodePage);
-        decoding = decodeToUtf8(bytes, utf8, TypographicBytes::LeftToCleanUp, codePage.get());
+        detection = detectEncoding(bytes);
+        TextBuffer utf8;
+        size_t size = 0;
+        converted = !detection.encoding.empty() && convertToUtf8(bytes, detection.encoding, utf8, size);
         steps.push_back(nowMs() - start);
     }
     Summary check = summarise(checks);
     Summary whole = summarise(steps);
-    const std::string encoding = detectedEncoding(bytes);
     std::string form = "kept as read";
     std::string what = "detection";
-    if (valid) {
+    if (detection.validUtf8) {
         form = "valid UTF-8";
-    } else if (decoding == Decoding::Converted) {
-        form = "converted from " + encoding;
+    } else if (converted) {
+        form = "converted from " + detection.encoding;
         what = "detection and conversion";
-    } else if (decoding == Decoding::ByCodePage) {
-        form = "converted from " + encoding + " as it is cut";
     }
     std::printf("  encoding: %s; UTF-8 validity check %.2f ms (%.2f x the floor); %s %.2f ms (%.2f x the floor)\n",
         form.c_str(), check.median, check.median / floorMs, what.c_str(), whole.median, whole.median / floorMs);
-    return valid || decoding == Decoding::KeptAsRead ? std::string() : encoding;
+    return valid || !converted ? std::string() : detection.encoding;
 }
 
 // The peak resident memory of a reader who pages through the whole document, from the first page
@@ -719,7 +718,7 @@ void measureLoading(const std::string& path, const MemoryPeak& peak, double goal
     Summary floor = summarise(floors);
     Summary load = summarise(loads);
     size_t longest = 0;
-    for (const std::string& line : document.lines)
+    for (std::string_view line : document.lines)
         longest = std::max(longest, line.size());
     std::printf("  document: %.1f MB, %zu line feeds, %zu logical lines, longest %zu bytes\n", size / 1048576.0,
         lineFeeds, document.lines.size(), longest);

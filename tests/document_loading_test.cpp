@@ -32,35 +32,34 @@ struct Frame {
     size_t linesMade;
 };
 std::vector<Frame>* watchedFrames = nullptr;
-const std::vector<std::string>* linesBeingCut = nullptr;
+bool cutting = false;
+size_t linesMadeAtHalf = 0;
 }
 
-using Halfway = std::function<void()>;
+using Halfway = std::function<void(size_t)>;
 extern "C" void __real__ZN7Display7presentEv(Display* self);
 extern "C" void __wrap__ZN7Display7presentEv(Display* self)
 {
     if (watchedFrames) {
         const Colour Highlight { 128, 128, 255 };
-        watchedFrames->push_back(Frame { countCanvasPixels(105, 115, 110, 20, Highlight), linesBeingCut != nullptr,
-            linesBeingCut ? linesBeingCut->size() : 0 });
+        watchedFrames->push_back(
+            Frame { countCanvasPixels(105, 115, 110, 20, Highlight), cutting, cutting ? linesMadeAtHalf : 0 });
     }
     __real__ZN7Display7presentEv(self);
 }
-extern "C" bool
-__real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
-    bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway, Utf8Validity validity, const CodePage* codePage);
-extern "C" bool
-__wrap__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
-    bool convertExtended, std::string_view text, std::vector<std::string>& lines, std::string_view delimiters,
-    const Halfway& halfway, Utf8Validity validity, const CodePage* codePage)
+void realMakeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
+    const Halfway& halfway) __asm__("__real_" MAKE_LINES_SYMBOL);
+void wrappedMakeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
+    const Halfway& halfway) __asm__("__wrap_" MAKE_LINES_SYMBOL);
+void wrappedMakeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
+    const Halfway& halfway)
 {
-    linesBeingCut = &lines;
-    const bool cut
-        = __real__Z17splitAndJoinLinesbSt17basic_string_viewIcSt11char_traitsIcEERSt6vectorINSt7__cxx1112basic_stringIcS1_SaIcEEESaIS7_EES2_RKSt8functionIFvvEE12Utf8ValidityPK8CodePage(
-            convertExtended, text, lines, delimiters, halfway, validity, codePage);
-    linesBeingCut = nullptr;
-    return cut;
+    cutting = true;
+    realMakeLines(std::move(text), size, validUtf8, how, lines, [&](size_t made) {
+        linesMadeAtHalf = made;
+        halfway(made);
+    });
+    cutting = false;
 }
 
 namespace {
@@ -409,8 +408,8 @@ TEST_F(DocumentLoadingTest, TheBarIsHalfFullWhenTheCutHasPassedTheMiddleOfTheTex
     EXPECT_FALSE(frames[0].duringCut);
     EXPECT_EQ(frames[1].filled, Half);
     EXPECT_TRUE(frames[1].duringCut);
-    EXPECT_GE(frames[1].linesMade, 1u + 99u);
-    EXPECT_LE(frames[1].linesMade, 1u + 100u);
+    EXPECT_GE(frames[1].linesMade, 1u + 100u);
+    EXPECT_LE(frames[1].linesMade, 1u + 101u);
     EXPECT_EQ(frames[2].filled, Full);
     EXPECT_FALSE(frames[2].duringCut);
     EXPECT_EQ(document.lines.size(), 201u);

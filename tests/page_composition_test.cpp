@@ -32,7 +32,7 @@ std::vector<Row> documentRows()
 {
     std::vector<Row> rows;
     for (size_t line = 0; line < document.lines.size(); ++line) {
-        const std::string& text = document.lines[line];
+        const std::string text(document.lines[line]);
         std::vector<std::string> pieces = wrapLine(text);
         size_t offset = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {

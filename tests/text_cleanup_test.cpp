@@ -3,11 +3,13 @@
 #include "IconvConversion.h"
 
 #include "reading/TextCleanup.h"
-#include "reading/TextEncoding.h"
+#include "reading/Utf8Check.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,17 +155,26 @@ std::string randomText(uint32_t& state, const std::vector<std::string>& pieces, 
     return text;
 }
 
-// The lines of the text cut and joined in one pass, also as valid UTF-8 when it is: the loader
-// says so for a text that the encoding step found or made valid, and the result must not change.
+// The lines as the loader makes them: in the buffer the text was read into, told whether it is
+// valid UTF-8 (then the clean-up works in that buffer; otherwise, with ConvertExtended on and a
+// byte 0x85 in the text, in a new one).
+Lines loaded(const std::string& text, CleanUp how, bool validUtf8)
+{
+    TextBuffer buffer(static_cast<char*>(std::malloc(text.size() + 1)));
+    std::memcpy(buffer.get(), text.data(), text.size());
+    DocumentLines lines;
+    makeLines(std::move(buffer), text.size(), validUtf8, how, lines, [](size_t) {});
+    return lines;
+}
+
+// The lines of the text cut and joined in one pass, also as the loader makes them, in place for a
+// text that is valid UTF-8: the result must not change.
 Lines splitAndJoined(const std::string& text, bool convertExtended)
 {
     Lines joined;
     splitAndJoinLines(convertExtended, text, joined, "\n");
-    if (isValidUtf8(text)) {
-        Lines asValid;
-        splitAndJoinLines(convertExtended, text, asValid, "\n", [] {}, Utf8Validity::Valid);
-        EXPECT_TRUE(asValid == joined) << "the lines differ when the text is known to be valid UTF-8";
-    }
+    EXPECT_TRUE(loaded(text, CleanUp { convertExtended, true }, isValidUtf8(text)) == joined)
+        << "the loader's lines differ";
     return joined;
 }
 
@@ -189,11 +200,7 @@ TEST(SplitLines, ConvertExtendedKeepsTheByteTableForWindows1252TextAndNeverCutsA
         for (const std::string& line : raw)
             expected.push_back(onlyWindows1252 ? replacedByTheByteTable(line) : replacedByCharacter(line));
         EXPECT_EQ(split(text, true), expected);
-        if (isValidUtf8(text)) {
-            Lines asValid;
-            splitLines(true, text, asValid, "\n", Utf8Validity::Valid);
-            EXPECT_EQ(asValid, expected);
-        }
+        EXPECT_EQ(loaded(text, CleanUp { true, false }, isValidUtf8(text)), expected);
         Lines joinedExpected = expected;
         joinParagraphs(joinedExpected);
         Lines joined = splitAndJoined(text, true);
@@ -232,91 +239,41 @@ TEST(SplitAndJoinLines, ParagraphsOfHundredsOfKilobytesComeOutAsSmallOnesDo)
     }
 }
 
-// The whole text converted to UTF-8 by iconv in one call.
-std::string convertedByIconv(const std::string& text, const char* encoding)
-{
-    std::string out;
-    EXPECT_TRUE(testing_support::convertWithIconv(text, "UTF-8", encoding, out)) << encoding;
-    return out;
-}
-
-TEST(SplitLines, TextInASingleByteCodePageIsCutAsItsUtf8Is)
-{
-    // Every byte a code page has, line ends, indents, the UTF-8 byte-order mark's three bytes (three
-    // letters here) and 0x1F, in short texts and in one paragraph far larger than the scratch buffer.
-    // The code pages lack none, one, a few or many bytes (Windows-1253 lacks more than the cut
-    // looks for before it starts where the processor has vector instructions).
-    for (const char* encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7", "WINDOWS-1253" }) {
-        CodePage page;
-        ASSERT_TRUE(makeCodePage(encoding, page)) << encoding;
-        std::vector<std::string> pieces { "\n", "\n", "\r\n", " ", "  ", "\xEF\xBB\xBF", "word" };
-        std::string missing;
-        for (int value = 1; value < 256; ++value) {
-            if (page.convertible[value])
-                pieces.push_back(std::string(1, static_cast<char>(value)));
-            else
-                missing += static_cast<char>(value);
-        }
-        // The same bytes in a mostly ASCII text, where most lines have none of them.
-        std::vector<std::string> sparse = pieces;
-        sparse.insert(sparse.end(), 1000, "plain ascii words ");
-        uint32_t state = 5;
-        for (int round = 0; round < 40; ++round) {
-            const bool convertExtended = round % 2 == 1;
-            std::string text = randomText(state, round % 4 >= 2 ? sparse : pieces, round < 38 ? 1 + round * 7 : 150000);
-            if (round >= 38) // no line left blank and none indented: a single paragraph
-                for (char& c : text)
-                    c = c == ' ' ? 'x' : c;
-            SCOPED_TRACE(std::string(encoding) + ", round " + std::to_string(round));
-            const std::string utf8 = convertedByIconv(text, encoding);
-            Lines expected;
-            splitLines(convertExtended, utf8, expected, "\n");
-            Lines cut { "kept" };
-            ASSERT_TRUE(splitLines(convertExtended, text, cut, "\n", Utf8Validity::Unknown, &page));
-            expected.insert(expected.begin(), "kept");
-            EXPECT_TRUE(cut == expected);
-            Lines joinedExpected;
-            splitAndJoinLines(convertExtended, utf8, joinedExpected, "\n");
-            Lines joined;
-            ASSERT_TRUE(splitAndJoinLines(convertExtended, text, joined, "\n", [] {}, Utf8Validity::Unknown, &page));
-            EXPECT_TRUE(joined == joinedExpected);
-            if (!missing.empty()) {
-                // A byte the code page does not have: nothing is cut, for the caller to take the
-                // text as it is.
-                const std::string damaged = text + missing.substr(round % missing.size(), 1) + text;
-                Lines none { "kept" };
-                EXPECT_FALSE(splitLines(convertExtended, damaged, none, "\n", Utf8Validity::Unknown, &page));
-                EXPECT_FALSE(splitAndJoinLines(convertExtended, damaged, none, "\n", [] {}, Utf8Validity::Unknown, &page));
-                EXPECT_EQ(none, Lines { "kept" });
-            }
-        }
-    }
-}
-
-TEST(SplitAndJoinLines, SaysWhenItHasPassedTheMiddleOfTheText)
+TEST(MakeLines, SaysWhenItHasPassedTheMiddleOfTheText)
 {
     // A hundred paragraphs of the same size, each an indented line and a second line.
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += " Paragraph " + std::to_string(1000 + i) + " begins\nand ends here\n";
-    Lines lines;
-    int calls = 0;
-    size_t linesAtHalf = 0;
-    splitAndJoinLines(false, text, lines, "\n", [&] {
-        ++calls;
-        linesAtHalf = lines.size();
-    });
-    EXPECT_EQ(calls, 1);
-    // The first indented line closes an empty paragraph: an empty line, then the hundred.
-    EXPECT_EQ(lines.size(), 101u);
-    // The first fifty paragraphs lie in the first half; the fiftieth is closed by the next one.
-    EXPECT_GE(linesAtHalf, 1u + 49u);
-    EXPECT_LE(linesAtHalf, 1u + 50u);
+    for (bool join : { false, true }) {
+        SCOPED_TRACE(join ? "joined" : "not joined");
+        TextBuffer buffer(static_cast<char*>(std::malloc(text.size())));
+        std::memcpy(buffer.get(), text.data(), text.size());
+        DocumentLines lines;
+        int calls = 0;
+        size_t linesAtHalf = 0;
+        makeLines(std::move(buffer), text.size(), true, CleanUp { false, join }, lines, [&](size_t made) {
+            ++calls;
+            linesAtHalf = made;
+        });
+        EXPECT_EQ(calls, 1);
+        if (join) {
+            // The first indented line closes an empty paragraph: an empty line, then the hundred;
+            // the first fifty lie in the first half, and the line after them passes the middle.
+            EXPECT_EQ(lines.size(), 101u);
+            EXPECT_EQ(linesAtHalf, 1u + 51u);
+        } else {
+            EXPECT_EQ(lines.size(), 200u);
+            EXPECT_EQ(linesAtHalf, 101u);
+        }
+    }
 
-    calls = 0;
-    Lines empty;
-    splitAndJoinLines(false, "", empty, "\n", [&] { ++calls; });
+    int calls = 0;
+    DocumentLines empty;
+    makeLines(TextBuffer(static_cast<char*>(std::malloc(1))), 0, true, CleanUp { false, true }, empty,
+        [&](size_t) { ++calls; });
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(empty, Lines { "" });
 }
 
 TEST(SplitLines, AppendsToTheLinesAlreadyThere)

@@ -9,7 +9,9 @@
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
 #include "reading/TextCleanup.h"
+#include "reading/CodePageTable.h"
 #include "reading/TextEncoding.h"
+#include "reading/Utf8Check.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,11 @@ std::vector<Saved> everyEncoding()
         { "UTF-8 with a byte-order mark", EveryPassage, "\xEF\xBB\xBF" + all, "" },
         { "UTF-16LE with a byte-order mark", EveryPassage, "\xFF\xFE" + encode(all, "UTF-16LE"), "UTF-16" },
         { "UTF-16BE with a byte-order mark", EveryPassage, "\xFE\xFF" + encode(all, "UTF-16BE"), "UTF-16" },
+        // Without a mark, told by the zero high bytes of the Latin letters.
+        { "UTF-16LE without a byte-order mark", { Latin, Typographic }, encode(story({ Latin, Typographic }), "UTF-16LE"),
+            "UTF-16LE" },
+        { "UTF-16BE without a byte-order mark", { Latin, Typographic }, encode(story({ Latin, Typographic }), "UTF-16BE"),
+            "UTF-16BE" },
         { "Windows-1252", { Latin, Typographic }, encode(story({ Latin, Typographic }), "WINDOWS-1252"), "WINDOWS-1252" },
         // The detector names ISO-8859-1, which is read as its superset Windows-1252.
         { "ISO-8859-1", { Latin }, encode(story({ Latin }), "ISO-8859-1"), "WINDOWS-1252" },
@@ -116,6 +123,9 @@ std::vector<Saved> everyEncoding()
         { "Shift-JIS", { Japanese }, encode(story({ Japanese }), "SHIFT_JIS"), "SHIFT_JIS" },
         // The detector names UHC (Windows-949), the superset of EUC-KR.
         { "EUC-KR", { Korean }, encode(story({ Korean }), "EUC-KR"), "UHC" },
+        // 7-bit text with escape sequences, valid UTF-8 by its bytes.
+        { "ISO-2022-JP", { Japanese }, encode(story({ Japanese }), "ISO-2022-JP"), "ISO-2022-JP" },
+        { "ISO-2022-KR", { Korean }, encode(story({ Korean }), "ISO-2022-KR"), "ISO-2022-KR" },
     };
 }
 
@@ -285,11 +295,66 @@ TEST_F(TextEncodingTest, Windows1251AndUtf16ShowThePageOfTheUtf8Version)
     document.lines.release();
     std::vector<std::string> raw;
     splitLines(false, encode(cyrillic, "WINDOWS-1251"), raw, "\n");
-    document.lines.swap(raw);
+    document.lines = raw;
     document.drawPos = TextPos();
     document.anchorPos = TextPos();
     drawPageForward(Shift::No);
     EXPECT_NE(canvasCopy(), page);
+}
+
+// Texts made of random pieces.
+std::string randomText(uint32_t& state, const std::vector<std::string>& pieces, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text += pieces[(state >> 8) % pieces.size()];
+    }
+    return text;
+}
+
+TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
+{
+    // Every byte a code page has, in short texts and long ones, mostly ASCII or mostly not. The
+    // code pages lack none, one, a few or many bytes.
+    for (const char* encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7", "WINDOWS-1253" }) {
+        CodePage page;
+        ASSERT_TRUE(makeCodePage(encoding, page)) << encoding;
+        EXPECT_TRUE(page.keepsAscii);
+        std::vector<std::string> pieces { "\n", "\r\n", " ", "word" };
+        std::string missing;
+        for (int value = 1; value < 256; ++value) {
+            if (page.convertible[value])
+                pieces.push_back(std::string(1, static_cast<char>(value)));
+            else
+                missing += static_cast<char>(value);
+        }
+        std::vector<std::string> sparse = pieces;
+        sparse.insert(sparse.end(), 1000, "plain ascii words ");
+        uint32_t state = 5;
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(encoding) + ", round " + std::to_string(round));
+            const std::string text = randomText(state, round % 2 ? sparse : pieces, round < 18 ? 1 + round * 7 : 150000);
+            std::string expected;
+            ASSERT_TRUE(convertWithIconv(text, "UTF-8", encoding, expected));
+            TextBuffer converted;
+            size_t size = 0;
+            ASSERT_TRUE(convertByCodePage(text, page, converted, size));
+            EXPECT_TRUE(std::string_view(converted.get(), size) == expected);
+            ASSERT_TRUE(convertToUtf8(text, encoding, converted, size));
+            EXPECT_TRUE(std::string_view(converted.get(), size) == expected);
+            if (!missing.empty()) {
+                const std::string damaged = text + missing.substr(round % missing.size(), 1) + text;
+                EXPECT_FALSE(convertByCodePage(damaged, page, converted, size));
+                EXPECT_FALSE(convertToUtf8(damaged, encoding, converted, size));
+            }
+        }
+    }
+    // Multi-byte and stateful encodings have no table.
+    for (const char* encoding : { "UTF-16", "SHIFT_JIS", "ISO-2022-JP", "UTF-8" }) {
+        CodePage page;
+        EXPECT_FALSE(makeCodePage(encoding, page)) << encoding;
+    }
 }
 
 // The check looks at many bytes at once and tells a character's bytes from those before it across

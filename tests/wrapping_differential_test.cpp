@@ -316,7 +316,7 @@ bool plainDrawPageForward(Shift shift)
             ++row;
             continue;
         }
-        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        const std::string line(document.lines[static_cast<size_t>(drawPos.line)]);
         std::vector<std::string> pieces = wrapLine(line.substr(static_cast<size_t>(drawPos.offset)));
 
         if (shifting && !pieces.empty()) {
@@ -398,7 +398,7 @@ bool plainDrawPageBackward(Shift shift)
             continue;
         }
 
-        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        const std::string line(document.lines[static_cast<size_t>(drawPos.line)]);
         size_t prefix = static_cast<size_t>(drawPos.offset) < line.size() ? static_cast<size_t>(drawPos.offset) : line.size();
         std::vector<std::string> pieces = wrapLine(line.substr(0, prefix));
 

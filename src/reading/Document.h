@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A position in the document: a line index and a byte offset into that line. Lines from the
@@ -15,71 +20,93 @@ struct TextPos {
     bool operator!=(const TextPos& other) const { return !(*this == other); }
 };
 
-// The logical lines of a document. They can be replaced, swapped, emptied and appended to, but
-// not changed in place: every change gives the list a new generation number, never used before by
-// any list, so that what was measured for the lines of one generation (the row breaks of the
-// page composition) is known to be stale once the lines change.
+// Memory from malloc, given back with free: the loader makes the text in such a buffer and then
+// shrinks it in place with realloc, which never needs a second copy.
+struct FreeMemory {
+    void operator()(void* bytes) const { std::free(bytes); }
+};
+using TextBuffer = std::unique_ptr<char, FreeMemory>;
+using StartTable = std::unique_ptr<uint32_t, FreeMemory>;
+
+// The logical lines of a document, all in one buffer, one after the other, with a table of where
+// each begins: a line is the bytes from its start to the next line's start (the last one to the
+// end of the text), so a line costs four bytes beside its own.
+//
+// The lines can be replaced, emptied and appended to, but not changed in place: every change gives
+// the list a new generation number, never used before by any list, so that what was measured for
+// the lines of one generation (the row breaks of the page composition) is known to be stale once
+// the lines change.
 class DocumentLines {
 public:
-    using value_type = std::string;
-    using const_iterator = std::vector<std::string>::const_iterator;
+    using value_type = std::string_view;
+    using size_type = size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator(const DocumentLines* lines, size_t index) : m_lines(lines), m_index(index) {}
+        std::string_view operator*() const { return (*m_lines)[m_index]; }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const DocumentLines* m_lines;
+        size_t m_index;
+    };
     using iterator = const_iterator;
-    using size_type = std::vector<std::string>::size_type;
-    using reference = const std::string&;
-    using const_reference = const std::string&;
 
     DocumentLines() : m_generation(nextGeneration()) {}
-    DocumentLines(const DocumentLines& other) : m_lines(other.m_lines), m_generation(nextGeneration()) {}
+    DocumentLines(const DocumentLines& other) : m_generation(nextGeneration()) { assign(other); }
     DocumentLines& operator=(const DocumentLines& other)
     {
-        m_lines = other.m_lines;
-        touch();
+        if (this != &other)
+            assign(other);
         return *this;
     }
-    DocumentLines& operator=(std::vector<std::string> lines)
-    {
-        m_lines = std::move(lines);
-        touch();
-        return *this;
-    }
+    DocumentLines& operator=(const std::vector<std::string>& lines);
 
-    void swap(std::vector<std::string>& other)
-    {
-        m_lines.swap(other);
-        touch();
-    }
-    void clear()
-    {
-        m_lines.clear();
-        touch();
-    }
+    // Takes over a text of size bytes and the table of where its count lines begin (ascending,
+    // the first at 0); both may be larger than they need to be, and are shrunk. With no lines the
+    // text is given back.
+    void adopt(TextBuffer text, size_t size, StartTable starts, size_t count);
+
     // Empties the list and gives its memory back.
-    void release()
-    {
-        std::vector<std::string>().swap(m_lines);
-        touch();
-    }
-    void push_back(std::string line)
-    {
-        m_lines.push_back(std::move(line));
-        touch();
-    }
+    void clear();
+    void release() { clear(); }
+    void push_back(std::string_view line);
 
-    size_type size() const { return m_lines.size(); }
-    bool empty() const { return m_lines.empty(); }
-    const std::string& operator[](size_type index) const { return m_lines[index]; }
-    const std::string& front() const { return m_lines.front(); }
-    const std::string& back() const { return m_lines.back(); }
-    const_iterator begin() const { return m_lines.begin(); }
-    const_iterator end() const { return m_lines.end(); }
-    operator const std::vector<std::string>&() const { return m_lines; }
+    size_type size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::string_view operator[](size_type index) const
+    {
+        const uint32_t* starts = m_starts.get();
+        const size_t end = index + 1 < m_count ? starts[index + 1] : m_size;
+        return std::string_view(m_text.get() + starts[index], end - starts[index]);
+    }
+    std::string_view front() const { return (*this)[0]; }
+    std::string_view back() const { return (*this)[m_count - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_count); }
+    // The bytes of all lines together.
+    size_t textBytes() const { return m_size; }
+    operator std::vector<std::string>() const;
 
     // Changes with every change of the lines.
     uint64_t generation() const { return m_generation; }
 
-    friend bool operator==(const DocumentLines& lines, const std::vector<std::string>& other) { return lines.m_lines == other; }
-    friend bool operator==(const std::vector<std::string>& other, const DocumentLines& lines) { return lines.m_lines == other; }
-    friend bool operator!=(const DocumentLines& lines, const std::vector<std::string>& other) { return lines.m_lines != other; }
+    friend bool operator==(const DocumentLines& lines, const std::vector<std::string>& other);
+    friend bool operator==(const std::vector<std::string>& other, const DocumentLines& lines) { return lines == other; }
+    friend bool operator!=(const DocumentLines& lines, const std::vector<std::string>& other) { return !(lines == other); }
 
 private:
     static uint64_t nextGeneration()
@@ -88,8 +115,15 @@ private:
         return ++last;
     }
     void touch() { m_generation = nextGeneration(); }
+    void assign(const DocumentLines& other);
 
-    std::vector<std::string> m_lines;
+    TextBuffer m_text;
+    size_t m_size = 0;
+    StartTable m_starts;
+    size_t m_count = 0;
+    // The lines that fit before the buffers must grow, for lines appended one by one.
+    size_t m_textCapacity = 0;
+    size_t m_startCapacity = 0;
     uint64_t m_generation;
 };
 

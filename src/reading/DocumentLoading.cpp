@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -47,23 +47,21 @@ bool isExistingFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A buffer of the given size, or null, said on the error stream, when it cannot be obtained.
-std::unique_ptr<char[]> obtainBuffer(const std::string& path, uint64_t size)
+// A buffer from malloc of the given size, or null, said on the error stream, when it cannot be
+// obtained.
+TextBuffer obtainBuffer(const std::string& path, uint64_t size)
 {
-    try {
-        if (size > SIZE_MAX - 1)
-            throw std::bad_alloc();
-        return std::unique_ptr<char[]>(new char[static_cast<size_t>(size) + 1]);
-    } catch (const std::bad_alloc&) {
+    TextBuffer buffer(size > SIZE_MAX - 1 ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)));
+    if (!buffer)
         std::fprintf(stderr, "Not loading %s: no memory for its %llu bytes\n", path.c_str(),
             static_cast<unsigned long long>(size));
-        return nullptr;
-    }
+    return buffer;
 }
 
-// The raw bytes of a document, read once into one buffer that the lines are then cut from.
+// The raw bytes of a document, read once into one buffer, which then becomes the store of its
+// lines (or is given back once the text is converted into another).
 struct RawText {
-    std::unique_ptr<char[]> bytes;
+    TextBuffer bytes;
     size_t size = 0;
 
     std::string_view view() const { return std::string_view(bytes.get(), size); }
@@ -84,7 +82,7 @@ bool readPlainFile(const std::string& path, RawText& text)
         const off_t size = ftello(file);
         if (size >= 0 && fseeko(file, 0, SEEK_SET) == 0
             && documentFitsInMemory(path, static_cast<uint64_t>(size))) {
-            std::unique_ptr<char[]> buffer = obtainBuffer(path, static_cast<uint64_t>(size));
+            TextBuffer buffer = obtainBuffer(path, static_cast<uint64_t>(size));
             if (buffer) {
                 text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
                 text.bytes = std::move(buffer);
@@ -137,7 +135,7 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
         // Refused on the size the member states, before anything is inflated.
         const uint64_t size = info.uncompressed_size;
         const std::string path = archivePath + "/" + member;
-        std::unique_ptr<char[]> buffer
+        TextBuffer buffer
             = size <= UINT32_MAX && documentFitsInMemory(path, size) ? obtainBuffer(path, size) : nullptr;
         if (buffer) {
             int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
@@ -152,62 +150,21 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     return ok;
 }
 
-// What the encoding step found out about the text for its cut into lines.
-struct TextForm {
-    Utf8Validity validity = Utf8Validity::Unknown;
-    // A text in a single-byte code page is converted as it is cut, and never held twice.
-    bool byCodePage = false;
-    CodePage codePage;
-};
-
-// A document in another encoding than UTF-8 is converted to UTF-8, and the buffer it was read
-// into is released; one in a single-byte code page is left for the cut to convert; UTF-8 text
-// (and text whose encoding cannot be told or converted) stays as it is. With ConvertExtended on,
-// the Windows-1252 typographic bytes of an otherwise ASCII text are left to the clean-up, which
-// replaces them as the conversion and its own replacements would.
-void decodeText(RawText& text, bool convertExtended, TextForm& form)
+// Converts the text to UTF-8 when it is in another encoding, giving back the buffer it was read
+// into; UTF-8 text, and text whose encoding cannot be told or converted, stays as it is. True
+// when the text is then valid UTF-8.
+bool decodeText(RawText& text)
 {
-    ConvertedText utf8;
-    TypographicBytes typographic = convertExtended ? TypographicBytes::LeftToCleanUp : TypographicBytes::Convert;
-    switch (decodeToUtf8(text.view(), utf8, typographic, &form.codePage)) {
-    case Decoding::Converted:
-        text.bytes = std::move(utf8.bytes);
-        text.size = utf8.size;
-        form.validity = Utf8Validity::Valid;
-        break;
-    case Decoding::AlreadyUtf8:
-        form.validity = Utf8Validity::Valid;
-        break;
-    case Decoding::ByCodePage:
-        form.byCodePage = true;
-        break;
-    case Decoding::KeptAsRead:
-        break;
-    }
-}
-
-// The most bytes that one byte of the text becomes in the lines.
-unsigned mostBytesPerByte(const TextForm& form)
-{
-    unsigned most = 1;
-    if (form.byCodePage)
-        for (unsigned char length : form.codePage.length)
-            most = std::max<unsigned>(most, length);
-    return most;
-}
-
-// Cuts the text into lines, joining paragraphs when asked; a text in a code page that holds a byte
-// the code page does not have is cut as it was read.
-void cutIntoLines(std::string_view text, const TextForm& form, bool convertExtended, bool joinLines,
-    std::vector<std::string>& lines, const std::function<void()>& halfway)
-{
-    const CodePage* codePage = form.byCodePage ? &form.codePage : nullptr;
-    if (joinLines) {
-        if (!splitAndJoinLines(convertExtended, text, lines, "\n", halfway, form.validity, codePage))
-            splitAndJoinLines(convertExtended, text, lines, "\n", halfway);
-    } else if (!splitLines(convertExtended, text, lines, "\n", form.validity, codePage)) {
-        splitLines(convertExtended, text, lines, "\n");
-    }
+    const Detection detection = detectEncoding(text.view());
+    if (detection.encoding.empty())
+        return detection.validUtf8;
+    TextBuffer converted;
+    size_t size = 0;
+    if (!convertToUtf8(text.view(), detection.encoding, converted, size))
+        return false;
+    text.bytes = std::move(converted);
+    text.size = size;
+    return true;
 }
 
 // The "Loading" box with its empty progress track; returns the track's corner.
@@ -278,13 +235,10 @@ void loadDocument()
 
     document.lines.release();
 
-    // The lines are cut straight from the buffer the document was read into (or converted
-    // into, for a document that is not UTF-8), and with the paragraphs re-joined as they are cut
-    // when FixGutenburg is on, so that the text is held about twice at the peak (buffer and
-    // lines) instead of three times. That one pass is the work of the load: the bar is half
-    // full when it has passed the middle of the text.
-    const bool convertExtended = display.ConvertExtended == 1;
-    const bool joinLines = display.FixGutenburg == 1;
+    // Read, convert to UTF-8 if the text is in another encoding, and cut into lines and clean up
+    // in the buffer that holds the text, which becomes the lines' store. The cut is the work of
+    // the load: the bar is half full when it has passed the middle of the text.
+    const CleanUp how { display.ConvertExtended == 1, display.FixGutenburg == 1 };
     bool halfShown = false;
     try {
         RawText text;
@@ -293,19 +247,13 @@ void loadDocument()
         bool read = splitArchivePath(display.CurrentFile, archive, member)
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
-        TextForm form;
         if (read) {
-            decodeText(text, convertExtended, form);
-            read = linesFitInMemory(display.CurrentFile, text.view(), mostBytesPerByte(form));
-        }
-        if (read) {
-            std::vector<std::string> lines;
-            cutIntoLines(text.view(), form, convertExtended, joinLines, lines, [&] {
-                if (!halfShown)
+            const bool validUtf8 = decodeText(text);
+            if (linesFitInMemory(display.CurrentFile, text.view()))
+                makeLines(std::move(text.bytes), text.size, validUtf8, how, document.lines, [&](size_t) {
                     showProgress(trackX, trackY, 55);
-                halfShown = true;
-            });
-            document.lines.swap(lines);
+                    halfShown = true;
+                });
         }
     } catch (const std::bad_alloc&) {
         // A document too large to hold gives no lines rather than a part of them.

@@ -287,9 +287,7 @@ void LineBreakCache::validate(const DocumentLines& lines)
     std::unordered_map<int32_t, Line>().swap(m_lines);
     m_bytes = 0;
     if (lines.generation() != m_generation) {
-        m_documentBytes = 0;
-        for (const std::string& line : lines)
-            m_documentBytes += line.size();
+        m_documentBytes = lines.textBytes();
         m_lineCount = static_cast<int32_t>(lines.size());
     }
     m_generation = lines.generation();
@@ -427,7 +425,7 @@ bool LineBreakCache::following(int32_t index, std::string_view text, size_t posi
     return found;
 }
 
-LineBreakCache::Forward LineBreakCache::forward(int32_t index, const std::string& line, size_t offset)
+LineBreakCache::Forward LineBreakCache::forward(int32_t index, std::string_view line, size_t offset)
 {
     makeRoom(index);
     Forward forward;
@@ -471,7 +469,7 @@ bool LineBreakCache::sameAsWholeLine(std::string_view text, size_t position, siz
     return countCharactersUpTo(text, position, end, static_cast<unsigned>(deciding)) > deciding;
 }
 
-LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, const std::string& text, size_t end)
+LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, std::string_view text, size_t end)
 {
     makeRoom(index);
     Line& line = entry(index);

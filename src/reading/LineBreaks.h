@@ -95,7 +95,7 @@ public:
         bool m_single = false;  // the whole rest is the one piece
         bool m_done = false;
     };
-    Forward forward(int32_t index, const std::string& line, size_t offset);
+    Forward forward(int32_t index, std::string_view line, size_t offset);
 
     // The pieces of the first end bytes of the line, as wrapLine gives them for
     // line.substr(0, end) (end at most the line's length).
@@ -110,7 +110,7 @@ public:
         size_t m_shared = 0;
         std::vector<Piece> m_tail;
     };
-    Prefix prefix(int32_t index, const std::string& line, size_t end);
+    Prefix prefix(int32_t index, std::string_view line, size_t end);
 
     // Goes on with the wrapping of the whole line until it is complete, making at most budget
     // pieces (the budget is reduced by the pieces made). Returns true when the line's breaks are

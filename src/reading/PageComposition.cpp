@@ -77,10 +77,10 @@ int32_t advanceOf(std::string_view line, const Piece& piece)
     return static_cast<int32_t>(afterPiece(line, piece) - piece.start);
 }
 
-void drawPiece(const std::string& line, const Piece& piece, int y, Justify justify)
+void drawPiece(std::string_view line, const Piece& piece, int y, Justify justify)
 {
     // A row is ordered with the direction of its paragraph, which its own letters may not show.
-    drawTextLine(line.substr(piece.start, piece.length), leftMargin(), y, justify, paragraphDirection(line));
+    drawTextLine(std::string(line.substr(piece.start, piece.length)), leftMargin(), y, justify, paragraphDirection(line));
 }
 
 // The clear page with the progress bar: how far line t lies into the document.
@@ -140,7 +140,7 @@ bool drawPageForward(Shift shift)
             ++row;
             continue;
         }
-        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        const std::string_view line = document.lines[static_cast<size_t>(drawPos.line)];
         // The pieces of the rest of the line, made only as far as the page needs them (and one
         // more, to know whether a row is the last of its line).
         LineBreakCache::Forward pieces = breaks.forward(drawPos.line, line, static_cast<size_t>(drawPos.offset));
@@ -232,7 +232,7 @@ bool drawPageBackward(Shift shift)
             continue;
         }
 
-        const std::string& line = document.lines[static_cast<size_t>(drawPos.line)];
+        const std::string_view line = document.lines[static_cast<size_t>(drawPos.line)];
         size_t prefix = static_cast<size_t>(drawPos.offset) < line.size() ? static_cast<size_t>(drawPos.offset) : line.size();
         LineBreakCache::Prefix pieces = breaks.prefix(drawPos.line, line, prefix);
         size_t count = pieces.count();

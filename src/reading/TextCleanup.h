@@ -1,40 +1,41 @@
 #pragma once
 
+// The cut of a document's text into lines and their clean-up: line ends, byte-order marks and
+// carriage returns removed, the Windows-1252 typographic characters replaced when ConvertExtended
+// is on, and the hard-wrapped lines of an e-text joined into paragraphs when FixGutenburg is on.
+
+#include "reading/Document.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct CodePage;
+struct CleanUp {
+    bool convertExtended = false;
+    bool joinParagraphs = false;
+};
 
-// What is known of a text's bytes before it is cut: valid UTF-8 throughout (the encoding step found
-// or made them so), or nothing. In valid UTF-8 no typographic byte of the Windows-1252 table stands
-// alone (each is part of a character), which spares ConvertExtended most of its looking.
-enum class Utf8Validity { Unknown, Valid };
+// Cuts a document's text, held in a buffer from malloc, into the lines (replacing what they held),
+// cleaned up as asked; the buffer becomes the lines' store. The clean-up works in the buffer
+// itself, since it only removes bytes or replaces them by as many or fewer, but for one case:
+// ConvertExtended on a text that is not valid UTF-8 turns a lone byte 0x85 into three; such a text
+// is cleaned up into a new buffer and the first one given back. halfway() is called once when
+// the cut has passed the middle of the text, with the number of lines made so far. A text of 4 GB or more, or memory that cannot be
+// had, throws std::bad_alloc.
+void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
+    const std::function<void(size_t linesMade)>& halfway);
 
-// Cuts a document's bytes into logical lines (a run of delimiters is one separator), removing
-// byte-order marks and one trailing carriage return per line, and optionally replacing the
-// Windows-1252 typographic characters. Appends to lines.
-//
-// With a code page, the text is in that single-byte code page and each line is converted to
-// UTF-8 as it is cut, exactly as if the whole text had been converted first (its lines then hold
-// no byte-order mark). False, with no line appended, when a byte is met that the code page does
-// not have, or when the code page and delimiters do not allow cutting before converting (a code
-// page that changes ASCII, a delimiter above ASCII): the caller then takes the text as it is.
-bool splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, Utf8Validity validity = Utf8Validity::Unknown, const CodePage* codePage = nullptr);
+// Cuts the text into logical lines (a run of delimiters is one separator), removing byte-order
+// marks and one trailing carriage return per line, and optionally replacing the Windows-1252
+// typographic characters. Appends to lines.
+void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
+    std::string_view delimiters);
 
 // Re-joins the hard-wrapped lines of an e-text into paragraphs, in place.
 void joinParagraphs(std::vector<std::string>& lines);
 
-// The same as splitLines followed by joinParagraphs, in one pass: the lines are joined as they
-// are cut, so the unjoined lines are never all held at once. Appends to lines.
+// The same as splitLines followed by joinParagraphs, in the one pass the loader makes. Appends
+// to lines.
 void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
     std::string_view delimiters);
-
-// The same, calling halfway() once when the cut has passed the middle of the text (at once for an
-// empty text), so that a caller can show how far the work has come; with a code page, as
-// splitLines (false when the text must be taken as it is).
-bool splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters, const std::function<void()>& halfway, Utf8Validity validity = Utf8Validity::Unknown,
-    const CodePage* codePage = nullptr);

@@ -1,7 +1,8 @@
 // The text clean-up: a fuzzed document cut into lines (with or without the typographic
 // replacements, at line feeds or at a fuzzed set of delimiters) and joined into paragraphs, in
 // two steps and in the single pass the loader uses; and, before it, the detection of the
-// document's encoding and its conversion to UTF-8, as the loader makes them.
+// document's encoding and its conversion to UTF-8, and the lines made in the text's own buffer,
+// as the loader makes them.
 
 #include "CharacterWalk.h"
 #include "FuzzSupport.h"
@@ -9,8 +10,10 @@
 
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
+#include "reading/Utf8Check.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,71 +24,47 @@ using testing_support::convertWithIconv;
 namespace {
 
 // Detection and conversion: the validity check agrees with a walk by character; a converted text
-// is valid UTF-8 and is what iconv makes of the whole text; valid UTF-8 is never converted;
-// leaving the typographic bytes to the clean-up gives the same lines as converting them first;
-// the clean-up told that the text is valid UTF-8 (as the loader tells it when the encoding step
-// says so) gives the lines it gives when not told; and a text in a single-byte code page cut as it
-// is converted gives the lines of its conversion.
+// is valid UTF-8 and is what iconv makes of the whole text; valid UTF-8 is converted only as
+// UTF-16 without a mark or from ISO-2022; and the lines the loader makes from the text in its own
+// buffer (in place when it is valid UTF-8) are the lines of the one-pass cut.
 void checkConversion(const std::string& text)
 {
-    ConvertedText converted;
-    const Decoding decoding = decodeToUtf8(text, converted, TypographicBytes::Convert);
-    const bool didConvert = decoding == Decoding::Converted;
-    if ((decoding == Decoding::AlreadyUtf8) != isValidUtf8(text) || isValidUtf8(text) != testing_support::validByWalking(text))
+    const bool valid = isValidUtf8(text);
+    if (valid != testing_support::validByWalking(text))
         abort();
-    const std::string encoding = detectedEncoding(text);
+    const Detection detection = detectEncoding(text);
+    if (detection.validUtf8 && (!valid || !detection.encoding.empty()))
+        abort();
+    if (valid && !detection.validUtf8 && detection.encoding.compare(0, 6, "UTF-16") != 0
+        && detection.encoding.compare(0, 8, "ISO-2022") != 0)
+        abort();
+    TextBuffer converted;
+    size_t size = 0;
+    const bool didConvert = !detection.encoding.empty() && convertToUtf8(text, detection.encoding, converted, size);
+    std::string_view lines = text;
     if (didConvert) {
-        if (!isValidUtf8(converted.view()) || encoding.empty())
-            abort();
+        lines = std::string_view(converted.get(), size);
         std::string expected;
-        if (!convertWithIconv(text, "UTF-8", encoding.c_str(), expected) || expected != converted.view())
+        if (!isValidUtf8(lines) || !convertWithIconv(text, "UTF-8", detection.encoding.c_str(), expected)
+            || expected != lines)
             abort();
-    } else if (!encoding.empty()) {
+    } else if (!detection.encoding.empty()) {
         std::string expected;
-        if (convertWithIconv(text, "UTF-8", encoding.c_str(), expected))
+        if (convertWithIconv(text, "UTF-8", detection.encoding.c_str(), expected))
             abort();
     }
-    if (isValidUtf8(text) && didConvert)
-        abort();
-
-    ConvertedText left;
-    const bool leftConverted = convertToUtf8(text, left, TypographicBytes::LeftToCleanUp);
-    std::vector<std::string> viaConversion;
-    std::vector<std::string> viaCleanUp;
-    splitAndJoinLines(true, didConvert ? converted.view() : std::string_view(text), viaConversion, "\n");
-    splitAndJoinLines(true, leftConverted ? left.view() : std::string_view(text), viaCleanUp, "\n");
-    if (viaConversion != viaCleanUp)
-        abort();
-    // A text in a single-byte code page, cut as it is converted, gives the lines of its conversion;
-    // a byte the code page does not have leaves it to be taken as it was read.
-    std::unique_ptr<CodePage> page(new CodePage);
-    ConvertedText unused;
-    if (decodeToUtf8(text, unused, TypographicBytes::Convert, page.get()) == Decoding::ByCodePage) {
-        for (bool convertExtended : { false, true }) {
-            std::vector<std::string> fused;
-            std::vector<std::string> afterConversion;
-            const bool cut
-                = splitAndJoinLines(convertExtended, text, fused, "\n", [] {}, Utf8Validity::Unknown, page.get());
-            if (cut != didConvert)
-                abort();
-            if (cut) {
-                splitAndJoinLines(convertExtended, converted.view(), afterConversion, "\n");
-                if (fused != afterConversion)
-                    abort();
-            } else if (!fused.empty()) {
-                abort();
-            }
-        }
-    }
-    if (decoding != Decoding::KeptAsRead) {
-        std::vector<std::string> toldValid;
-        splitAndJoinLines(true, didConvert ? converted.view() : std::string_view(text), toldValid, "\n", [] {},
-            Utf8Validity::Valid);
-        std::vector<std::string> cutAsValid;
-        splitLines(true, didConvert ? converted.view() : std::string_view(text), cutAsValid, "\n", Utf8Validity::Valid);
-        std::vector<std::string> cutUntold;
-        splitLines(true, didConvert ? converted.view() : std::string_view(text), cutUntold, "\n");
-        if (toldValid != viaConversion || cutAsValid != cutUntold)
+    for (bool join : { false, true }) {
+        std::vector<std::string> cut;
+        if (join)
+            splitAndJoinLines(true, lines, cut, "\n");
+        else
+            splitLines(true, lines, cut, "\n");
+        TextBuffer buffer(static_cast<char*>(std::malloc(lines.size() + 1)));
+        std::memcpy(buffer.get(), lines.data(), lines.size());
+        DocumentLines made;
+        makeLines(std::move(buffer), lines.size(), didConvert || detection.validUtf8, CleanUp { true, join }, made,
+            [](size_t) {});
+        if (made != cut)
             abort();
     }
 }

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (lines.empty())
         return 0;
 
-    document.lines.swap(lines);
+    document.lines = lines;
     document.drawPos = start;
     document.anchorPos = start;
     bool topIsAnchor = true;

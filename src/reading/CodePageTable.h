@@ -1,0 +1,31 @@
+#pragma once
+
+// A single-byte code page (Windows-125x, ISO-8859-x, KOI8-R and the like) as a table of what
+// each of its bytes is in UTF-8, made by asking iconv about every byte once: a text in such a code
+// page is converted through the table, many times faster than through iconv.
+
+#include "reading/Document.h"
+
+#include <iconv.h>
+#include <string>
+#include <string_view>
+
+struct CodePage {
+    char text[256][4];
+    unsigned char length[256];
+    bool convertible[256];
+    // Whether every ASCII byte stays as it is.
+    bool keepsAscii = true;
+};
+
+// Fills in the table through the converter from the code page to UTF-8. False when it is not a
+// single-byte code page (a byte begins a longer character, or the converter holds a byte back to
+// combine it with the next); the converter is left in its initial state either way.
+bool makeCodePage(iconv_t toUtf8, CodePage& page);
+
+// The same, for the encoding as iconv names it; false too when iconv does not know it.
+bool makeCodePage(const std::string& encoding, CodePage& page);
+
+// Converts the text through the table into a buffer from malloc; false at a byte the code page
+// does not have.
+bool convertByCodePage(std::string_view text, const CodePage& page, TextBuffer& converted, size_t& size);
