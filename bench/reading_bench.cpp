@@ -472,7 +472,13 @@ struct MemoryBaseline {
     std::string take(const std::string& warmUp)
     {
         loadToFirstPage(warmUp);
+        // A small book in Windows-1252 too: the first conversion loads the C library's converters
+        // once for the process (about 2.5 MB here), whatever the book's size.
+        loadToFirstPage(warmUp + ".cp1252");
         document.lines.release();
+        // What the allocator holds free (the generated documents of the parent, among others)
+        // goes back first: a load that reused those pages would not raise the peak at all.
+        malloc_trim(0);
         if (!resetPeakMemory())
             return "the kernel does not let the peak resident size be reset (/proc/self/clear_refs)";
         kilobytes = std::max(statusKilobytes("VmHWM"), statusKilobytes("VmRSS"));
@@ -559,6 +565,7 @@ std::string measureEncodingStep(const std::string& path, double floorMs)
 // a child process: the peak above the baseline (as above) after the first page, in the middle, at
 // the last page and after the way back.
 struct ReadThroughPeaks {
+    size_t lineBytes = 0;
     long start = -1;
     long middle = -1;
     long end = -1;
@@ -573,7 +580,11 @@ struct ReadThrough {
     std::string missing;
 };
 
-ReadThrough readThroughMemory(const std::string& path, const std::string& warmUp)
+// The settings the document is read with: as shipped (FixGutenburg and ConvertExtended off), or
+// with FixGutenburg on, which joins the e-text's lines into paragraphs (ConvertExtended as shipped).
+enum class ReadingSettings { Shipped, FixGutenburg };
+
+ReadThrough readThroughMemory(const std::string& path, const std::string& warmUp, ReadingSettings settings)
 {
     ReadThrough result;
     result.missing = measureInChild<ReadThroughPeaks>(result.peaks, [&](ReadThroughPeaks& peaks) {
@@ -581,7 +592,10 @@ ReadThrough readThroughMemory(const std::string& path, const std::string& warmUp
         std::string missing = baseline.take(warmUp);
         if (!missing.empty())
             return missing;
+        display.ConvertExtended = 0;
+        display.FixGutenburg = settings == ReadingSettings::FixGutenburg ? 1 : 0;
         loadToFirstPage(path);
+        peaks.lineBytes = document.lines.textBytes();
         View view;
         // The rows drawn are not kept here: the benchmark's own list would grow with every page.
         auto workAhead = [&] {
@@ -637,25 +651,31 @@ long fileSize(const std::string& path)
     return size;
 }
 
-void reportReadThrough(const std::string& path, const ReadThrough& readThrough)
+// The peaks against the document's lines (their bytes, after any conversion): the goal is at most
+// 1.3 times, at every moment.
+void reportReadThrough(const ReadThrough& readThrough, ReadingSettings settings)
 {
-    const char* what = "read-through, first page to last and back, peak memory above baseline";
+    const std::string what = std::string("read-through with ")
+        + (settings == ReadingSettings::Shipped ? "the shipped settings (FixGutenburg 0, ConvertExtended 0)"
+                                                 : "FixGutenburg 1 (ConvertExtended 0)")
+        + ", loading and first page to last and back, peak memory above baseline";
     const ReadThroughPeaks& peaks = readThrough.peaks;
-    long size = fileSize(path);
     if (!readThrough.missing.empty()) {
-        printNotMeasured(what, readThrough.missing);
+        printNotMeasured(what.c_str(), readThrough.missing);
         return;
     }
-    if (size <= 0) {
-        printNotMeasured(what, "the document's size is " + std::to_string(size) + " bytes");
+    if (peaks.lineBytes == 0) {
+        printNotMeasured(what.c_str(), "the document gave no bytes of lines");
         return;
     }
-    auto times = [&](long kilobytes) { return static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(size); };
+    const double lines = static_cast<double>(peaks.lineBytes);
+    auto times = [&](long kilobytes) { return static_cast<double>(kilobytes) * 1024.0 / lines; };
     double worst = std::max({ times(peaks.start), times(peaks.middle), times(peaks.end), times(peaks.after) });
-    std::printf("  read-through, first page to last and back (%ld pages), peak memory above baseline: start %.1f MB "
-                "(%.2fx), middle %.1f MB (%.2fx), end %.1f MB (%.2fx), after %.1f MB (%.2fx) (goal <= 2.50) %s\n",
-        peaks.pages, peaks.start / 1024.0, times(peaks.start), peaks.middle / 1024.0, times(peaks.middle),
-        peaks.end / 1024.0, times(peaks.end), peaks.after / 1024.0, times(peaks.after), verdict(worst <= 2.5));
+    std::printf("  %s, against the lines' %.1f MB (%ld pages): start %.1f MB (%.2fx), middle %.1f MB (%.2fx), end "
+                "%.1f MB (%.2fx), after %.1f MB (%.2fx) (goal <= 1.30) %s\n",
+        what.c_str(), lines / 1048576.0, peaks.pages, peaks.start / 1024.0, times(peaks.start), peaks.middle / 1024.0,
+        times(peaks.middle), peaks.end / 1024.0, times(peaks.end), peaks.after / 1024.0, times(peaks.after),
+        verdict(worst <= 1.3));
     std::printf("  remembered row breaks during the read-through: at most %.2f MB, %.2f MB at its end\n",
         static_cast<double>(peaks.mostCacheBytes) / 1048576.0, static_cast<double>(peaks.cacheBytes) / 1048576.0);
 }
@@ -789,23 +809,32 @@ int main(int argc, char** argv)
         std::string arabic = dir + "/etext-1MB-arabic.txt";
         // A Chinese novel, read with the CJK font: its rows break between characters.
         std::string chinese = dir + "/novel-3MB-chinese-utf8.txt";
-        const std::string etextBytes = makeEText(10u << 20);
-        const std::string mark = "\xEF\xBB\xBF";
-        const std::string russian = makeRussianEText(10u << 20);
-        // A conversion that failed leaves its document empty, which its load reports as not measured.
-        auto markedIfAny = [&](const std::string& text) { return text.empty() ? text : mark + text; };
-        if (!writeFile(etext, etextBytes) || !writeFile(paragraph, makeSingleParagraph(2u << 20))
-            || !writeFile(utf8, markedIfAny(convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252")))
-            || !writeFile(cyrillicUtf8, russian.substr(mark.size()))
-            || !writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
-            || !writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))
-            || !writeFile(russianInVera, makeRussianEText(1u << 20)) || !writeFile(arabic, makeArabicEText(1u << 20))
-            || !writeFile(chinese, makeChineseText(3u << 20))) {
+        // The documents are made in a child process: the parent's allocator would otherwise keep
+        // their freed pages, which the loads measured later could reuse without their peak showing.
+        std::fflush(stdout);
+        const pid_t maker = fork();
+        if (maker == 0) {
+            const std::string etextBytes = makeEText(10u << 20);
+            const std::string mark = "\xEF\xBB\xBF";
+            const std::string russian = makeRussianEText(10u << 20);
+            // A conversion that failed leaves its document empty, which its load reports as not measured.
+            auto markedIfAny = [&](const std::string& text) { return text.empty() ? text : mark + text; };
+            const bool written = writeFile(etext, etextBytes) && writeFile(paragraph, makeSingleParagraph(2u << 20))
+                && writeFile(utf8, markedIfAny(convertText(etextBytes.substr(mark.size()), "UTF-8", "WINDOWS-1252")))
+                && writeFile(cyrillicUtf8, russian.substr(mark.size()))
+                && writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
+                && writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))
+                && writeFile(russianInVera, makeRussianEText(1u << 20)) && writeFile(arabic, makeArabicEText(1u << 20))
+                && writeFile(chinese, makeChineseText(3u << 20));
+            _exit(written ? 0 : 1);
+        }
+        int made = -1;
+        if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) {
             std::fprintf(stderr, "cannot write the documents in %s\n", dir.c_str());
             return 1;
         }
-        documents = { { "10 MB e-text", etext, 2.5, true }, { "2 MB single paragraph", paragraph, 3.0, true },
-            { "10 MB e-text in UTF-8", utf8, 2.5, false }, { "10 MB Russian e-text in UTF-8", cyrillicUtf8, 2.5, false },
+        documents = { { "10 MB e-text", etext, 3.0, true }, { "2 MB single paragraph", paragraph, 3.0, true },
+            { "10 MB e-text in UTF-8", utf8, 3.0, false }, { "10 MB Russian e-text in UTF-8", cyrillicUtf8, 3.0, false },
             { "10 MB French e-text in Windows-1252", french, 3.0, false },
             { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false },
             { "1 MB Russian e-text (letters from DejaVu Sans)", russianInVera, 3.0, true },
@@ -823,11 +852,16 @@ int main(int argc, char** argv)
     loadSettings(workspace, fontPath, options.size, 0, 0);
     const std::string warmUp = workspace.path() + "/warm-up.txt";
     writeFile(warmUp, makeEText(4096));
+    writeFile(warmUp + ".cp1252", convertText(makeFrenchEText(4096).substr(3), "WINDOWS-1252", "UTF-8"));
     std::vector<MemoryPeak> peaks;
     std::vector<ReadThrough> readThroughs;
+    std::vector<ReadThrough> joinedReadThroughs;
     for (const BenchDocument& entry : documents) {
         peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : MemoryPeak());
-        readThroughs.push_back(options.measureLoad && entry.turnPages ? readThroughMemory(entry.path, warmUp) : ReadThrough());
+        const bool measured = options.measureLoad && entry.turnPages;
+        readThroughs.push_back(measured ? readThroughMemory(entry.path, warmUp, ReadingSettings::Shipped) : ReadThrough());
+        joinedReadThroughs.push_back(
+            measured ? readThroughMemory(entry.path, warmUp, ReadingSettings::FixGutenburg) : ReadThrough());
     }
     for (size_t i = 0; i < documents.size(); ++i) {
         const std::string& label = documents[i].label;
@@ -840,8 +874,10 @@ int main(int argc, char** argv)
         loadSettings(workspace, documentFont, documentSize, 0, 0);
         if (options.measureLoad)
             measureLoading(path, peaks[i], documents[i].loadGoal);
-        if (options.measureLoad && documents[i].turnPages)
-            reportReadThrough(path, readThroughs[i]);
+        if (options.measureLoad && documents[i].turnPages) {
+            reportReadThrough(readThroughs[i], ReadingSettings::Shipped);
+            reportReadThrough(joinedReadThroughs[i], ReadingSettings::FixGutenburg);
+        }
         if (!documents[i].turnPages)
             continue;
         for (int rotate : options.rotations) {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +280,41 @@ TEST(MakeLines, SaysWhenItHasPassedTheMiddleOfTheText)
         [&](size_t) { ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(empty, Lines { "" });
+}
+
+// The bytes the allocator has handed out and not had back (under AddressSanitizer, its own count).
+size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST(MakeLines, ALineCostsFourBytesBesideItsOwn)
+{
+    // 200,000 short lines, as a hard-wrapped e-text has, each ended by CR LF and some by a blank
+    // line; with and without the paragraphs joined (whose table is first made for twice the lines).
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n");
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (bool join : { false, true }) {
+        SCOPED_TRACE(join ? "joined" : "not joined");
+        DocumentLines lines;
+        const size_t before = allocatedBytes();
+        TextBuffer buffer(static_cast<char*>(std::malloc(text.size())));
+        std::memcpy(buffer.get(), text.data(), text.size());
+        makeLines(std::move(buffer), text.size(), true, CleanUp { false, join }, lines, [](size_t) {});
+        const size_t cost = allocatedBytes() - before;
+        ASSERT_EQ(lines.size(), join ? 57145u : 228572u);
+        // The lines' bytes and four for each line's start, and no more than each of the two blocks
+        // rounded up to whole pages.
+        EXPECT_GE(cost, lines.textBytes() + lines.size() * sizeof(uint32_t));
+        EXPECT_LE(cost, lines.textBytes() + lines.size() * sizeof(uint32_t) + 2 * page);
+    }
 }
 
 TEST(SplitLines, AppendsToTheLinesAlreadyThere)

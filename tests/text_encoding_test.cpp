@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -313,6 +315,13 @@ std::string randomText(uint32_t& state, const std::vector<std::string>& pieces, 
     return text;
 }
 
+TextBuffer bufferOf(const std::string& text)
+{
+    TextBuffer buffer(static_cast<char*>(std::malloc(text.size() + 1)));
+    std::memcpy(buffer.get(), text.data(), text.size());
+    return buffer;
+}
+
 TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
 {
     // Every byte a code page has, in short texts and long ones, mostly ASCII or mostly not. The
@@ -337,16 +346,20 @@ TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
             const std::string text = randomText(state, round % 2 ? sparse : pieces, round < 18 ? 1 + round * 7 : 150000);
             std::string expected;
             ASSERT_TRUE(convertWithIconv(text, "UTF-8", encoding, expected));
-            TextBuffer converted;
-            size_t size = 0;
-            ASSERT_TRUE(convertByCodePage(text, page, converted, size));
-            EXPECT_TRUE(std::string_view(converted.get(), size) == expected);
-            ASSERT_TRUE(convertToUtf8(text, encoding, converted, size));
-            EXPECT_TRUE(std::string_view(converted.get(), size) == expected);
+            // Converted in the text's own buffer, which grows.
+            for (bool throughIconvsName : { false, true }) {
+                TextBuffer buffer = bufferOf(text);
+                size_t size = text.size();
+                ASSERT_TRUE(throughIconvsName ? convertToUtf8(buffer, size, encoding) : convertByCodePage(buffer, size, page));
+                EXPECT_TRUE(std::string_view(buffer.get(), size) == expected);
+            }
             if (!missing.empty()) {
                 const std::string damaged = text + missing.substr(round % missing.size(), 1) + text;
-                EXPECT_FALSE(convertByCodePage(damaged, page, converted, size));
-                EXPECT_FALSE(convertToUtf8(damaged, encoding, converted, size));
+                TextBuffer buffer = bufferOf(damaged);
+                size_t size = damaged.size();
+                EXPECT_FALSE(convertByCodePage(buffer, size, page));
+                EXPECT_FALSE(convertToUtf8(buffer, size, encoding));
+                EXPECT_TRUE(std::string_view(buffer.get(), size) == damaged) << "the text is left as it is";
             }
         }
     }

@@ -46,19 +46,22 @@ bool makeCodePage(const std::string& encoding, CodePage& page)
     return made;
 }
 
-// The buffer is as large as the longest text could be (its pages that are never written take no
-// memory) and is shrunk to what was written. Each character is copied as four bytes and the end
-// moved by its length, which needs three bytes of room after the last. Runs of ASCII, most of a
-// Western text, are copied eight bytes at a time.
-bool convertByCodePage(std::string_view text, const CodePage& page, TextBuffer& converted, size_t& size)
+// The text is first measured (and looked through for a byte the code page lacks), then moved to
+// the end of its buffer, enlarged by what it grows, and converted from there to the buffer's
+// start: each character is written at or before the bytes still to be read. Runs of ASCII, most
+// of a Western text, are copied eight bytes at a time.
+bool convertByCodePage(TextBuffer& text, size_t& size, const CodePage& page)
 {
-    const size_t longest = *std::max_element(page.length, page.length + 256);
-    TextBuffer bytes(static_cast<char*>(std::malloc(text.size() * std::max<size_t>(longest, 1) + 4)));
-    if (!bytes)
-        throw std::bad_alloc();
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = at + text.size();
-    char* out = bytes.get();
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.get());
+    size_t converted = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (!page.convertible[at[i]])
+            return false;
+        converted += page.length[at[i]];
+    }
+    at = reinterpret_cast<const unsigned char*>(roomToGrow(text, size, converted - size));
+    const unsigned char* const end = at + size;
+    char* out = text.get();
     while (at < end) {
         uint64_t word;
         if (page.keepsAscii && end - at >= 8 && (std::memcpy(&word, at, 8), (word & 0x8080808080808080ull) == 0)) {
@@ -67,15 +70,15 @@ bool convertByCodePage(std::string_view text, const CodePage& page, TextBuffer& 
             at += 8;
             continue;
         }
+        // Four bytes at once (a fixed size copies fastest) where they do not reach the bytes still
+        // to be read, which is nearly everywhere: the text grows with every letter above ASCII.
         const unsigned char byte = *at++;
-        if (!page.convertible[byte])
-            return false;
-        std::memcpy(out, page.text[byte], 4);
+        if (reinterpret_cast<const char*>(at) - out >= 4)
+            std::memcpy(out, page.text[byte], 4);
+        else
+            std::memcpy(out, page.text[byte], page.length[byte]);
         out += page.length[byte];
     }
-    size = static_cast<size_t>(out - bytes.get());
-    char* const written = bytes.release();
-    char* const shrunk = static_cast<char*>(std::realloc(written, std::max<size_t>(size, 1)));
-    converted.reset(shrunk ? shrunk : written);
+    size = converted;
     return true;
 }

@@ -26,6 +26,7 @@ bool makeCodePage(iconv_t toUtf8, CodePage& page);
 // The same, for the encoding as iconv names it; false too when iconv does not know it.
 bool makeCodePage(const std::string& encoding, CodePage& page);
 
-// Converts the text through the table into a buffer from malloc; false at a byte the code page
-// does not have.
-bool convertByCodePage(std::string_view text, const CodePage& page, TextBuffer& converted, size_t& size);
+// Converts the text (size bytes in a buffer from malloc) through the table, in its own buffer,
+// which grows by what the text grows; false, with the text left as it is, when it holds a byte the
+// code page does not have.
+bool convertByCodePage(TextBuffer& text, size_t& size, const CodePage& page);

@@ -28,6 +28,12 @@ struct FreeMemory {
 using TextBuffer = std::unique_ptr<char, FreeMemory>;
 using StartTable = std::unique_ptr<uint32_t, FreeMemory>;
 
+// Makes room for a text of size bytes to grow by more bytes where it is: the buffer is enlarged
+// and the text moved to its end, so that what it becomes can be written from the buffer's start,
+// each byte at or before where it was read as long as the whole grows by no more. Returns where
+// the text now begins. Memory that cannot be had throws std::bad_alloc.
+const char* roomToGrow(TextBuffer& text, size_t size, size_t more);
+
 // The logical lines of a document, all in one buffer, one after the other, with a table of where
 // each begins: a line is the bytes from its start to the next line's start (the last one to the
 // end of the text), so a line costs four bytes beside its own.

@@ -19,6 +19,21 @@ T* resized(T* bytes, size_t count)
 
 }
 
+const char* roomToGrow(TextBuffer& text, size_t size, size_t more)
+{
+    if (more == 0)
+        return text.get();
+    if (size + more < size)
+        throw std::bad_alloc();
+    char* const grown = static_cast<char*>(std::realloc(text.get(), size + more));
+    if (!grown)
+        throw std::bad_alloc();
+    text.release();
+    text.reset(grown);
+    std::memmove(text.get() + more, text.get(), size);
+    return text.get() + more;
+}
+
 void DocumentLines::adopt(TextBuffer text, size_t size, StartTable starts, size_t count)
 {
     clear();

@@ -8,6 +8,7 @@
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
 
+#include <malloc.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -150,21 +151,14 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     return ok;
 }
 
-// Converts the text to UTF-8 when it is in another encoding, giving back the buffer it was read
-// into; UTF-8 text, and text whose encoding cannot be told or converted, stays as it is. True
+// Converts the text to UTF-8 when it is in another encoding; UTF-8 text, and text whose encoding cannot be told or converted, stays as it is. True
 // when the text is then valid UTF-8.
 bool decodeText(RawText& text)
 {
     const Detection detection = detectEncoding(text.view());
     if (detection.encoding.empty())
         return detection.validUtf8;
-    TextBuffer converted;
-    size_t size = 0;
-    if (!convertToUtf8(text.view(), detection.encoding, converted, size))
-        return false;
-    text.bytes = std::move(converted);
-    text.size = size;
-    return true;
+    return convertToUtf8(text.bytes, text.size, detection.encoding);
 }
 
 // The "Loading" box with its empty progress track; returns the track's corner.
@@ -229,6 +223,11 @@ bool fileExists(const std::string& path)
 
 void loadDocument()
 {
+    // A document's buffer is mapped on its own, whatever was freed before: growing it (for a text
+    // that grows as it is converted) then moves its pages instead of copying them, and the memory
+    // of a document closed goes back at once.
+    static const bool ownMappings = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+    (void)ownMappings;
     int trackX = 0;
     int trackY = 0;
     showLoadingBox(trackX, trackY);

@@ -62,33 +62,45 @@ char* writeText(char* out, const char* text)
 // Writes the line at out (which may be where the line is, or before) with ConvertExtended's
 // replacements, walking it character by character: a valid UTF-8 character is kept whole unless
 // it is one of the six typographic characters, and any other byte is replaced as the table says
-// (a byte of a Windows-1252 text, or a stray one). Returns the end of what was written.
+// (a byte of a Windows-1252 text, or a stray one). What is kept is copied in runs, between the
+// replacements. Returns the end of what was written.
 char* replaceTypographic(std::string_view line, char* out)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const end = at + line.size();
+    const unsigned char* kept = at;
+    auto replace = [&](const char* replacement, size_t length) {
+        const size_t run = static_cast<size_t>(at - kept);
+        if (out != reinterpret_cast<const char*>(kept))
+            std::memmove(out, kept, run);
+        out = writeText(out + run, replacement);
+        at += length;
+        kept = at;
+    };
     while (at < end) {
         uint64_t word;
         if (end - at >= 8 && (std::memcpy(&word, at, 8), keptWhole(word))) {
-            std::memcpy(out, &word, 8);
-            out += 8;
             at += 8;
             continue;
         }
+        // Two-byte characters (Latin accents, Cyrillic, Greek) are never replaced.
+        while (end - at >= 2 && static_cast<unsigned char>(at[0] - 0xC2) < 0x1E && (at[1] & 0xC0) == 0x80)
+            at += 2;
+        if (at == end)
+            break;
         const size_t length = utf8CharacterLength(at, end);
         const char* replacement = length == 3 ? characterReplacement(at, end)
             : length <= 1                     ? byteReplacement(*at)
                                               : nullptr;
-        if (replacement) {
-            out = writeText(out, replacement);
-        } else {
-            const size_t kept = length == 0 ? 1 : length;
-            std::memmove(out, at, kept);
-            out += kept;
-        }
-        at += length == 0 ? 1 : length;
+        if (replacement)
+            replace(replacement, length == 0 ? 1 : length);
+        else
+            at += length == 0 ? 1 : length;
     }
-    return out;
+    const size_t run = static_cast<size_t>(end - kept);
+    if (out != reinterpret_cast<const char*>(kept))
+        std::memmove(out, kept, run);
+    return out + run;
 }
 
 // The line without a leading UTF-8 byte-order mark and one trailing carriage return.
@@ -162,8 +174,9 @@ size_t mostBytes(std::string_view text, bool convertExtended, bool validUtf8)
 {
     size_t size = text.size();
     if (convertExtended && !validUtf8)
-        for (char c : text)
-            size += c == '\x85' ? 2 : 0;
+        for (const char* at = text.data(), *end = at + text.size();
+             (at = static_cast<const char*>(std::memchr(at, '\x85', static_cast<size_t>(end - at)))); ++at)
+            size += 2;
     return size;
 }
 
@@ -263,13 +276,12 @@ void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, Docume
     const size_t room = mostBytes(view, how.convertExtended, validUtf8);
     if (room > UINT32_MAX)
         throw std::bad_alloc();
-    StartTable starts(obtain<uint32_t>(mostLines(view, "\n", how.joinParagraphs)));
     // The table's pages that the lines do not reach are never touched, and so never take memory.
-    TextBuffer out(room == size ? text.release() : obtain<char>(room));
+    StartTable starts(obtain<uint32_t>(mostLines(view, "\n", how.joinParagraphs)));
+    const std::string_view from(roomToGrow(text, size, room - size), size);
     size_t written = 0;
-    const size_t count = cutAndCleanUp(view, "\n", how, out.get(), starts.get(), written, halfway);
-    text.reset();
-    lines.adopt(std::move(out), written, std::move(starts), count);
+    const size_t count = cutAndCleanUp(from, "\n", how, text.get(), starts.get(), written, halfway);
+    lines.adopt(std::move(text), written, std::move(starts), count);
 }
 
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,

@@ -18,9 +18,9 @@ struct CleanUp {
 
 // Cuts a document's text, held in a buffer from malloc, into the lines (replacing what they held),
 // cleaned up as asked; the buffer becomes the lines' store. The clean-up works in the buffer
-// itself, since it only removes bytes or replaces them by as many or fewer, but for one case:
-// ConvertExtended on a text that is not valid UTF-8 turns a lone byte 0x85 into three; such a text
-// is cleaned up into a new buffer and the first one given back. halfway() is called once when
+// itself, since it mostly removes bytes or replaces them by as many or fewer. In one case the text
+// grows: ConvertExtended on a text that is not valid UTF-8 turns a lone byte 0x85 into three; the
+// buffer is then enlarged by that much first. halfway() is called once when
 // the cut has passed the middle of the text, with the number of lines made so far. A text of 4 GB or more, or memory that cannot be
 // had, throws std::bad_alloc.
 void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,

@@ -181,7 +181,7 @@ Detection detectEncoding(std::string_view text)
     return found;
 }
 
-bool convertToUtf8(std::string_view text, const std::string& encoding, TextBuffer& converted, size_t& size)
+bool convertToUtf8(TextBuffer& text, size_t& size, const std::string& encoding)
 {
     iconv_t toUtf8 = iconv_open("UTF-8", encoding.c_str());
     if (toUtf8 == reinterpret_cast<iconv_t>(-1)) {
@@ -192,8 +192,17 @@ bool convertToUtf8(std::string_view text, const std::string& encoding, TextBuffe
     std::unique_ptr<CodePage> page(new CodePage);
     bool done = false;
     try {
-        done = makeCodePage(toUtf8, *page) ? convertByCodePage(text, *page, converted, size)
-                                           : convertThroughIconv(text, toUtf8, converted, size);
+        if (makeCodePage(toUtf8, *page)) {
+            done = convertByCodePage(text, size, *page);
+        } else {
+            TextBuffer converted;
+            size_t convertedSize = 0;
+            done = convertThroughIconv(std::string_view(text.get(), size), toUtf8, converted, convertedSize);
+            if (done) {
+                text = std::move(converted);
+                size = convertedSize;
+            }
+        }
     } catch (...) {
         iconv_close(toUtf8);
         throw;

@@ -27,8 +27,10 @@ Detection detectEncoding(std::string_view text);
 // The encoding alone.
 inline std::string detectedEncoding(std::string_view text) { return detectEncoding(text).encoding; }
 
-// Converts the text from the encoding to UTF-8, into a buffer from malloc: a single-byte code page
-// through its table, anything else through iconv. False when iconv does not know the encoding
-// (which also goes to the error stream: on the handheld its converters are modules that come with
-// the program) or a byte cannot be converted. Memory that cannot be had throws std::bad_alloc.
-bool convertToUtf8(std::string_view text, const std::string& encoding, TextBuffer& converted, size_t& size);
+// Converts the text (size bytes in a buffer from malloc) from the encoding to UTF-8: a single-byte
+// code page through its table, in the text's own buffer; anything else through iconv, into a new
+// buffer that replaces it. False, with the text left as it is, when iconv does not know the
+// encoding (which also goes to the error stream: on the handheld its converters are modules that
+// come with the program) or a byte cannot be converted. Memory that cannot be had throws
+// std::bad_alloc.
+bool convertToUtf8(TextBuffer& text, size_t& size, const std::string& encoding);

@@ -38,9 +38,12 @@ void checkConversion(const std::string& text)
     if (valid && !detection.validUtf8 && detection.encoding.compare(0, 6, "UTF-16") != 0
         && detection.encoding.compare(0, 8, "ISO-2022") != 0)
         abort();
-    TextBuffer converted;
-    size_t size = 0;
-    const bool didConvert = !detection.encoding.empty() && convertToUtf8(text, detection.encoding, converted, size);
+    TextBuffer converted(static_cast<char*>(std::malloc(text.size() + 1)));
+    std::memcpy(converted.get(), text.data(), text.size());
+    size_t size = text.size();
+    const bool didConvert = !detection.encoding.empty() && convertToUtf8(converted, size, detection.encoding);
+    if (!didConvert && std::string_view(converted.get(), size) != text)
+        abort();
     std::string_view lines = text;
     if (didConvert) {
         lines = std::string_view(converted.get(), size);
