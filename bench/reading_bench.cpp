@@ -540,9 +540,10 @@ std::string measureEncodingStep(const std::string& path, double floorMs)
         checks.push_back(nowMs() - start);
         start = nowMs();
         detection = detectEncoding(bytes);
-        TextBuffer utf8;
-        size_t size = 0;
-        converted = !detection.encoding.empty() && convertToUtf8(bytes, detection.encoding, utf8, size);
+        TextBuffer utf8(static_cast<char*>(std::malloc(bytes.size() + 1)));
+        std::memcpy(utf8.get(), bytes.data(), bytes.size());
+        size_t size = bytes.size();
+        converted = !detection.encoding.empty() && convertToUtf8(utf8, size, detection.encoding);
         steps.push_back(nowMs() - start);
     }
     Summary check = summarise(checks);
