@@ -11,12 +11,15 @@ namespace {
 
 constexpr uint64_t Unknown = UINT64_MAX;
 
-// The most memory a load holds at once, in tenths of a byte per byte of the document: the buffer
-// the file is read into, the lines cut from it and what the cutting needs beside them. Measured as
-// the growth of the peak resident memory (VmHWM) of the program showing the first page of a
-// plain-text document of short lines over that of a 5-byte one: 2.55 times 10 MB, 2.57 times
-// 40 MB. This is the one figure to change when the load path changes.
-constexpr uint64_t LoadPeakTenthsPerByte = 26;
+// The most memory a load holds at once, in tenths of a byte per byte of the document. The lines
+// are cut and cleaned up in the buffer the file is read into (four bytes a line beside it); a
+// text in a single-byte code page is converted in that buffer too, which grows to its UTF-8 (up to
+// 1.8 times a Cyrillic file); only iconv's conversions (UTF-16, multi-byte encodings) hold the
+// file and its UTF-8 at once. Measured by the benchmark as the peak resident memory above a small
+// book through a read-through: 1.22 times the lines of a 10 MB e-text; the figure covers the
+// converted Cyrillic text and its row breaks. This is the one figure to change when the load path
+// changes.
+constexpr uint64_t LoadPeakTenthsPerByte = 20;
 
 // Room kept beyond the measured peak: a quarter more, for documents whose lines cost more than the
 // measured ones, and a few megabytes for what the program itself allocates while it shows the
