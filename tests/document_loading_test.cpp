@@ -284,6 +284,13 @@ TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWou
     struct rlimit limited = old;
     limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(32) << 20));
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    struct rlimit applied;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &applied), 0);
+    if (applied.rlim_cur != limited.rlim_cur) {
+        setrlimit(RLIMIT_AS, &old);
+        // qemu's user-mode emulator accepts the limit and keeps it from the program it runs.
+        GTEST_SKIP() << "the address-space limit is not applied here (an emulator keeps it to itself)";
+    }
     std::string told[2];
     Lines lines[2];
     Lines small;

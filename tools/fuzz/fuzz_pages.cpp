@@ -4,7 +4,8 @@
 // file could give it, and a fuzzed sequence of forward and backward drawings with and without
 // shift, with moments of working ahead between them.
 //
-// Checked: the pieces of every wrapped line, each followed by one byte, make the line again;
+// Checked: the pieces of every wrapped line, each followed by the space its break consumed (if
+// any), make the line again;
 // the drawings end and leave both positions at or after the start of the document.
 
 #include "FuzzSupport.h"
@@ -50,7 +51,10 @@ void checkWrap(const std::string& text)
     for (const std::string& piece : pieces) {
         if (text.compare(at, piece.size(), piece) != 0)
             abort();
-        at += piece.size() + 1;
+        // A break at a space consumes the space; any other break consumes nothing.
+        at += piece.size();
+        if (at >= text.size() || text[at] == ' ')
+            ++at;
     }
     if (at < text.size())
         abort();
