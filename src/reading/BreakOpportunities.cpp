@@ -1,10 +1,10 @@
 #include "reading/BreakOpportunities.h"
 
+#include "display/TextLayout.h"
+
 #include <linebreak.h>
 
 namespace {
-
-constexpr char32_t Replacement = 0xFFFD;
 
 // The language the rules are asked for: Chinese, whose tailoring treats the curly quotation marks
 // as opening and closing punctuation and the small kana as ordinary letters, as Chinese and
@@ -15,36 +15,10 @@ const char* const RulesLanguage = "zh";
 
 char32_t characterOfSequence(std::string_view text, size_t i, size_t length)
 {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80)
-        return lead;
-    size_t expected;
-    char32_t value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        expected = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        expected = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        expected = 4;
-        value = lead & 0x07u;
-    } else {
-        return Replacement;
-    }
-    if (length != expected)
-        return Replacement;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0u) != 0x80u)
-            return Replacement;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are not characters.
-    static const char32_t Least[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (value < Least[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return Replacement;
-    return value;
+    // The sequence alone is decoded, so that a well-formed character running past it is no match.
+    size_t decoded = 0;
+    const char32_t character = decodeCharacter(text.substr(0, i + length), i, decoded);
+    return decoded == length ? character : ReplacementCharacter;
 }
 
 bool isCjkCharacter(char32_t c)
