@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unistd.h>
+
 using namespace testing_support;
 namespace fs = std::filesystem;
 
@@ -44,7 +46,11 @@ protected:
         return result;
     }
 
-    TempWorkspace workspace;
+    // The folder picker starts at "/" and lists folders in the order the system delivers them,
+    // so a test walks to the workspace by positions taken from its own listing of each folder on
+    // the way. In /tmp other test programs make and remove folders meanwhile, which moves those
+    // positions; /var/tmp is left alone while the tests run.
+    TempWorkspace workspace { access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp" };
 };
 
 // Taps LineDown until the highlight stands on the entry of that index (the view starts on

@@ -40,10 +40,10 @@ std::string shippedConfig()
     return readWholeFile(sourceDir() + "/runtime/lumora.cfg");
 }
 
-TempWorkspace::TempWorkspace()
+TempWorkspace::TempWorkspace(const std::string& parentFolder)
 {
-    char pattern[] = "/tmp/lumora-test-XXXXXX";
-    char* made = mkdtemp(pattern);
+    std::string pattern = parentFolder + "/lumora-test-XXXXXX";
+    char* made = mkdtemp(pattern.data());
     if (!made)
         throw std::runtime_error("cannot make a temporary folder");
     m_path = made;

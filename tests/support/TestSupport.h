@@ -48,9 +48,10 @@ std::string readWholeFile(const std::string& path);
 
 // A fresh temporary folder that becomes the working folder for the lifetime of the object. It
 // holds "Vera.ttf" and "arial.ttf" (links to the Debian fonts) and, when given, a lumora.cfg.
+// It is made in the parent folder given.
 class TempWorkspace {
 public:
-    TempWorkspace();
+    explicit TempWorkspace(const std::string& parentFolder = "/tmp");
     ~TempWorkspace();
     TempWorkspace(const TempWorkspace&) = delete;
     TempWorkspace& operator=(const TempWorkspace&) = delete;
