@@ -4,7 +4,7 @@
 //
 //   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
-//                 [--operations N] [--pause MS] [--no-load] [--cpu-clock]
+//                 [--operations N] [--pause MS] [--no-load] [--load-only] [--cpu-clock]
 //
 // Without --doc it generates a 10 MB e-text, a 2 MB single-paragraph e-text and a 3 MB Chinese
 // novel (in DIR, or in a temporary folder) and measures them, the novel with the CJK font
@@ -83,6 +83,8 @@ struct Options {
     size_t operations = 10;
     double pauseMs = 300;
     bool measureLoad = true;
+    // Only the loads against their floors: no memory, no page turns (--load-only).
+    bool loadOnly = false;
 };
 
 std::vector<int> numberList(const char* text)
@@ -127,6 +129,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             useThreadCpuClock = true;
         else if (name == "--no-load")
             options.measureLoad = false;
+        else if (name == "--load-only")
+            options.loadOnly = true;
         else {
             std::fprintf(stderr, "unknown or incomplete option %s\n", name.c_str());
             return false;
@@ -434,8 +438,13 @@ void firstVisits(const std::string& path)
 
 // ---- Loading and memory -------------------------------------------------------------------------
 
-double readAndCount(const std::string& path, size_t& lineFeeds)
+// The floor of a load: reading the file into memory (zeroed first, as a new buffer is) and counting
+// its line feeds. The buffer is kept from one call to the next, so that the floor is always
+// timed on memory the process already has, whatever the allocator does with large blocks; with
+// fresh memory it reads into a new mapping, whose every page costs a page fault.
+double readAndCount(const std::string& path, size_t& lineFeeds, bool freshMemory = false)
 {
+    static std::vector<char> kept;
     double start = nowMs();
     FILE* file = std::fopen(path.c_str(), "rb");
     lineFeeds = 0;
@@ -444,7 +453,9 @@ double readAndCount(const std::string& path, size_t& lineFeeds)
     std::fseek(file, 0, SEEK_END);
     long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    std::vector<char> buffer(static_cast<size_t>(size));
+    std::vector<char> fresh;
+    std::vector<char>& buffer = freshMemory ? fresh : kept;
+    buffer.assign(static_cast<size_t>(size), 0);
     size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     std::fclose(file);
     lineFeeds = static_cast<size_t>(std::count(buffer.begin(), buffer.begin() + static_cast<long>(got), '\n'));
@@ -538,11 +549,11 @@ std::string measureEncodingStep(const std::string& path, double floorMs)
         double start = nowMs();
         valid = isValidUtf8(bytes);
         checks.push_back(nowMs() - start);
-        start = nowMs();
-        detection = detectEncoding(bytes);
         TextBuffer utf8(static_cast<char*>(std::malloc(bytes.size() + 1)));
         std::memcpy(utf8.get(), bytes.data(), bytes.size());
         size_t size = bytes.size();
+        start = nowMs();
+        detection = detectEncoding(bytes);
         converted = !detection.encoding.empty() && convertToUtf8(utf8, size, detection.encoding);
         steps.push_back(nowMs() - start);
     }
@@ -712,15 +723,47 @@ void compareWithUtf8Form(const std::string& path, const std::string& encoding, d
         static_cast<double>(utf8.size()) / 1048576.0, floor, loadMs / floor);
 }
 
+// A document's first load, into memory the process never had (the loader maps a document's
+// buffer on its own, so its every page is fresh), against the floor of reading the file into a
+// new mapping too; each in a child that first gives back what its parent left free, three times.
+struct FirstLoad {
+    double load = -1;
+    double floor = -1;
+};
+
+void measureFirstLoad(const std::string& path)
+{
+    std::vector<double> loads;
+    std::vector<double> floors;
+    std::string missing;
+    for (int i = 0; i < 3 && missing.empty(); ++i) {
+        FirstLoad first;
+        missing = measureInChild<FirstLoad>(first, [&](FirstLoad& figures) {
+            document.lines.release();
+            mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+            malloc_trim(0);
+            size_t lineFeeds = 0;
+            figures.floor = readAndCount(path, lineFeeds, true);
+            figures.load = loadToFirstPage(path);
+            return document.lines.empty() ? std::string("the document loaded no lines") : std::string();
+        });
+        loads.push_back(first.load);
+        floors.push_back(first.floor);
+    }
+    if (!missing.empty())
+        return printNotMeasured("first load, into fresh memory", missing);
+    const double load = summarise(loads).median;
+    const double floor = summarise(floors).median;
+    std::printf("  first load, into fresh memory: median %.1f ms; floor into fresh memory %.1f ms; ratio %.2f (reported)\n",
+        load, floor, load / floor);
+}
+
 void measureLoading(const std::string& path, const MemoryPeak& peak, double goal)
 {
-    // The allocator keeps what is freed, so that the floor and the load are both timed on memory
-    // the process already has. Otherwise each fresh page costs a page fault, which in a virtual
-    // machine takes 10-16 us, and whether the floor's buffer or the load's lines get fresh pages
-    // depends on what the allocator happened to give back before: the floor of the 10 MB e-text
-    // then swings between 4.5 and 9 ms from run to run.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The loader reads a document into the memory of the one shown before, as the program does
+    // when a document is opened again or another one after it; the floor reads into memory the
+    // process already has too. (A page fresh from the kernel costs 10-16 us in a virtual machine:
+    // what a first load pays for it is measured apart, below.)
     std::vector<double> floors;
     std::vector<double> loads;
     size_t lineFeeds = 0;
@@ -751,6 +794,7 @@ void measureLoading(const std::string& path, const MemoryPeak& peak, double goal
     const double fastestFloor = *std::min_element(floors.begin(), floors.end());
     std::printf("  fastest load %.1f ms, fastest floor %.1f ms: ratio %.2f\n", fastestLoad, fastestFloor,
         fastestLoad / fastestFloor);
+    measureFirstLoad(path);
     const std::string convertedFrom = measureEncodingStep(path, floor.median);
     if (!convertedFrom.empty())
         compareWithUtf8Form(path, convertedFrom, load.median);
@@ -858,8 +902,8 @@ int main(int argc, char** argv)
     std::vector<ReadThrough> readThroughs;
     std::vector<ReadThrough> joinedReadThroughs;
     for (const BenchDocument& entry : documents) {
-        peaks.push_back(options.measureLoad && entry.turnPages ? peakMemoryKilobytes(entry.path, warmUp) : MemoryPeak());
-        const bool measured = options.measureLoad && entry.turnPages;
+        const bool measured = options.measureLoad && entry.turnPages && !options.loadOnly;
+        peaks.push_back(measured ? peakMemoryKilobytes(entry.path, warmUp) : MemoryPeak());
         readThroughs.push_back(measured ? readThroughMemory(entry.path, warmUp, ReadingSettings::Shipped) : ReadThrough());
         joinedReadThroughs.push_back(
             measured ? readThroughMemory(entry.path, warmUp, ReadingSettings::FixGutenburg) : ReadThrough());
@@ -875,11 +919,11 @@ int main(int argc, char** argv)
         loadSettings(workspace, documentFont, documentSize, 0, 0);
         if (options.measureLoad)
             measureLoading(path, peaks[i], documents[i].loadGoal);
-        if (options.measureLoad && documents[i].turnPages) {
+        if (options.measureLoad && documents[i].turnPages && !options.loadOnly) {
             reportReadThrough(readThroughs[i], ReadingSettings::Shipped);
             reportReadThrough(joinedReadThroughs[i], ReadingSettings::FixGutenburg);
         }
-        if (!documents[i].turnPages)
+        if (!documents[i].turnPages || options.loadOnly)
             continue;
         for (int rotate : options.rotations) {
             for (int justify : options.justifications) {

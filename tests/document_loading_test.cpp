@@ -137,6 +137,41 @@ TEST_F(DocumentLoadingTest, ASecondLoadLeavesNothingOfTheFirst)
     display.CurrentFile = "missing.txt";
     loadDocument();
     EXPECT_TRUE(document.lines.empty());
+
+    // A document is read into the buffer of the one before: larger or smaller than it, growing
+    // into it as it is converted, from an archive, or with the clean-up joining its lines, it
+    // gives the lines it gives when it is the first one loaded.
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "line " + std::to_string(i) + " \x93quoted\x94 and \x85\r\n";
+    std::string cyrillic;
+    for (int i = 0; cyrillic.size() < 100000; ++i)
+        cyrillic += "\xcf\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0 " + std::to_string(i) + "\n"; // Windows-1251
+    workspace.write("big.txt", big);
+    workspace.write("cyrillic.txt", cyrillic);
+    workspace.write("empty.txt", "");
+    writeZip(workspace.path() + "/books.zip", { { "big.txt", big }, { "small.txt", "a\nb" } });
+    const std::vector<std::string> order { "big.txt", "short.txt", "cyrillic.txt", "books.zip/small.txt",
+        "big.txt", "empty.txt", "cyrillic.txt", "books.zip/big.txt", "missing.txt", "long.txt" };
+    for (int join = 0; join <= 1; ++join) {
+        display.ConvertExtended = 1;
+        display.FixGutenburg = join;
+        auto load = [](const std::string& path) {
+            display.CurrentFile = path;
+            loadDocument();
+            return Lines(document.lines);
+        };
+        for (size_t i = 0; i < order.size(); ++i) {
+            document.lines.release();
+            const Lines first = load(order[i]);
+            EXPECT_EQ(first.empty(), order[i] == "missing.txt") << order[i];
+            for (size_t before : { i + 1, i + 3, i + 7 }) {
+                load(order[before % order.size()]);
+                EXPECT_EQ(load(order[i]), first) << order[i] << " after " << order[before % order.size()]
+                                                 << ", FixGutenburg " << join;
+            }
+        }
+    }
 }
 
 TEST_F(DocumentLoadingTest, DamagedOrOversizedDocumentsGiveNoLines)

@@ -326,10 +326,11 @@ TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
 {
     // Every byte a code page has, in short texts and long ones, mostly ASCII or mostly not. The
     // code pages lack none, one, a few or many bytes.
-    for (const char* encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7", "WINDOWS-1253" }) {
+    // VISCII puts Vietnamese letters in the place of six ASCII control codes.
+    for (const std::string encoding : { "WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7", "WINDOWS-1253", "VISCII" }) {
         CodePage page;
         ASSERT_TRUE(makeCodePage(encoding, page)) << encoding;
-        EXPECT_TRUE(page.keepsAscii);
+        EXPECT_EQ(page.keepsAscii, encoding != "VISCII");
         std::vector<std::string> pieces { "\n", "\r\n", " ", "word" };
         std::string missing;
         for (int value = 1; value < 256; ++value) {
@@ -345,7 +346,7 @@ TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
             SCOPED_TRACE(std::string(encoding) + ", round " + std::to_string(round));
             const std::string text = randomText(state, round % 2 ? sparse : pieces, round < 18 ? 1 + round * 7 : 150000);
             std::string expected;
-            ASSERT_TRUE(convertWithIconv(text, "UTF-8", encoding, expected));
+            ASSERT_TRUE(convertWithIconv(text, "UTF-8", encoding.c_str(), expected));
             // Converted in the text's own buffer, which grows.
             for (bool throughIconvsName : { false, true }) {
                 TextBuffer buffer = bufferOf(text);

@@ -6,6 +6,7 @@
 
 #include "reading/Document.h"
 
+#include <cstdint>
 #include <iconv.h>
 #include <string>
 #include <string_view>
@@ -14,7 +15,10 @@ struct CodePage {
     char text[256][4];
     unsigned char length[256];
     bool convertible[256];
-    // Whether every ASCII byte stays as it is.
+    // What a byte adds to the size of the converted text: its length, or for a byte the code page
+    // lacks 2^40, which a sum over any text that fits in memory shows above its length.
+    uint64_t measure[256];
+    // Whether every ASCII byte stays as it is (not so in VISCII, for one).
     bool keepsAscii = true;
 };
 

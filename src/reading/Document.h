@@ -88,6 +88,9 @@ public:
 
     // Empties the list and gives its memory back.
     void clear();
+    // Empties the list and gives its text buffer (of textBytes() bytes) to the caller, to be used
+    // again.
+    TextBuffer takeText();
     void release() { clear(); }
     void push_back(std::string_view line);
 

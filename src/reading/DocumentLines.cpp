@@ -57,6 +57,13 @@ void DocumentLines::clear()
     touch();
 }
 
+TextBuffer DocumentLines::takeText()
+{
+    TextBuffer text = std::move(m_text);
+    clear();
+    return text;
+}
+
 void DocumentLines::push_back(std::string_view line)
 {
     if (m_size + line.size() > UINT32_MAX)

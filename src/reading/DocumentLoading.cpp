@@ -48,24 +48,34 @@ bool isExistingFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A buffer from malloc of the given size, or null, said on the error stream, when it cannot be
-// obtained.
-TextBuffer obtainBuffer(const std::string& path, uint64_t size)
-{
-    TextBuffer buffer(size > SIZE_MAX - 1 ? nullptr : static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)));
-    if (!buffer)
-        std::fprintf(stderr, "Not loading %s: no memory for its %llu bytes\n", path.c_str(),
-            static_cast<unsigned long long>(size));
-    return buffer;
-}
-
 // The raw bytes of a document, read once into one buffer, which then becomes the store of its
-// lines (or is given back once the text is converted into another).
+// lines (or is given back once the text is converted into another). Before the read, bytes holds
+// the buffer of the document shown before (held bytes), whose memory the read fills again: each
+// page the process has not had yet costs a page fault, which the document's first load pays.
 struct RawText {
     TextBuffer bytes;
     size_t size = 0;
+    size_t held = 0;
 
     std::string_view view() const { return std::string_view(bytes.get(), size); }
+
+    // The buffer made large enough for the bytes to read, or false, said on the error stream, when
+    // it cannot be. It keeps the size it was given when that is more: the text may grow into it as
+    // it is converted, and the lines give back what they do not need.
+    bool obtain(const std::string& path, uint64_t bytesToRead)
+    {
+        char* buffer = bytesToRead > SIZE_MAX - 1 ? nullptr
+                                                  : static_cast<char*>(std::realloc(bytes.get(),
+                                                      std::max(static_cast<size_t>(bytesToRead) + 1, held)));
+        if (!buffer) {
+            std::fprintf(stderr, "Not loading %s: no memory for its %llu bytes\n", path.c_str(),
+                static_cast<unsigned long long>(bytesToRead));
+            return false;
+        }
+        bytes.release();
+        bytes.reset(buffer);
+        return true;
+    }
 };
 
 // Reads a whole plain file. False when it cannot be opened, is not a regular file (a folder, a
@@ -82,13 +92,10 @@ bool readPlainFile(const std::string& path, RawText& text)
     if (fseeko(file, 0, SEEK_END) == 0) {
         const off_t size = ftello(file);
         if (size >= 0 && fseeko(file, 0, SEEK_SET) == 0
-            && documentFitsInMemory(path, static_cast<uint64_t>(size))) {
-            TextBuffer buffer = obtainBuffer(path, static_cast<uint64_t>(size));
-            if (buffer) {
-                text.size = std::fread(buffer.get(), 1, static_cast<size_t>(size), file);
-                text.bytes = std::move(buffer);
-                ok = true;
-            }
+            && documentFitsInMemory(path, static_cast<uint64_t>(size), text.held)
+            && text.obtain(path, static_cast<uint64_t>(size))) {
+            text.size = std::fread(text.bytes.get(), 1, static_cast<size_t>(size), file);
+            ok = true;
         }
     }
     std::fclose(file);
@@ -136,13 +143,10 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
         // Refused on the size the member states, before anything is inflated.
         const uint64_t size = info.uncompressed_size;
         const std::string path = archivePath + "/" + member;
-        TextBuffer buffer
-            = size <= UINT32_MAX && documentFitsInMemory(path, size) ? obtainBuffer(path, size) : nullptr;
-        if (buffer) {
-            int got = size == 0 ? 0 : unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
+        if (size <= UINT32_MAX && documentFitsInMemory(path, size, text.held) && text.obtain(path, size)) {
+            int got = size == 0 ? 0 : unzReadCurrentFile(archive, text.bytes.get(), static_cast<unsigned>(size));
             if (got >= 0) {
                 text.size = static_cast<size_t>(got);
-                text.bytes = std::move(buffer);
                 ok = true;
             }
         }
@@ -232,15 +236,16 @@ void loadDocument()
     int trackY = 0;
     showLoadingBox(trackX, trackY);
 
-    document.lines.release();
-
-    // Read, convert to UTF-8 if the text is in another encoding, and cut into lines and clean up
-    // in the buffer that holds the text, which becomes the lines' store. The cut is the work of
+    // Read (into the buffer of the document shown before, whose lines go), convert to UTF-8 if the
+    // text is in another encoding, and cut into lines and clean up in the buffer that holds the
+    // text, which becomes the lines' store. The cut is the work of
     // the load: the bar is half full when it has passed the middle of the text.
     const CleanUp how { display.ConvertExtended == 1, display.FixGutenburg == 1 };
     bool halfShown = false;
     try {
         RawText text;
+        text.held = document.lines.textBytes();
+        text.bytes = document.lines.takeText();
         std::string archive;
         std::string member;
         bool read = splitArchivePath(display.CurrentFile, archive, member)

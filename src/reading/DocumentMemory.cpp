@@ -215,9 +215,10 @@ uint64_t loadNeeds(uint64_t size)
     return sum(sum(peak, peak / 4 * MarginQuartersOfPeak), MarginBytes);
 }
 
-bool documentFitsInMemory(const std::string& path, uint64_t size)
+bool documentFitsInMemory(const std::string& path, uint64_t size, uint64_t held)
 {
-    return fits(path, loadNeeds(size), availableMemory());
+    const uint64_t needed = loadNeeds(size);
+    return fits(path, needed - std::min(needed, held), availableMemory());
 }
 
 bool linesFitInMemory(const std::string& path, std::string_view text, unsigned bytesPerByte)

@@ -15,8 +15,9 @@
 uint64_t loadNeeds(uint64_t size);
 
 // Before reading: false, with one line on the error stream naming the bound, when a load of the
-// document would need more than the memory the process can still take (see loadNeeds).
-bool documentFitsInMemory(const std::string& path, uint64_t size);
+// document would need more than the memory the process can still take (see loadNeeds), beside the
+// bytes it already holds for the load (the buffer of the document shown before).
+bool documentFitsInMemory(const std::string& path, uint64_t size, uint64_t held = 0);
 
 // After reading (and converting to UTF-8), before the lines are made: the lines hold the bytes
 // once more (each byte at most bytesPerByte bytes, for a text converted as it is cut), and each

@@ -43,13 +43,30 @@ const char* characterReplacement(const unsigned char* at, const unsigned char* e
     }
 }
 
-// Whether none of eight bytes is above ASCII or 0x1F: ConvertExtended keeps them all.
-inline bool keptWhole(uint64_t word)
+constexpr uint64_t Ones = 0x0101010101010101ull;
+constexpr uint64_t HighBits = 0x8080808080808080ull;
+
+// Whether one of eight bytes is the given byte.
+inline bool holds(uint64_t word, unsigned char byte)
 {
-    constexpr uint64_t Ones = 0x0101010101010101ull;
-    constexpr uint64_t HighBits = 0x8080808080808080ull;
-    const uint64_t unitSeparators = word ^ (0x1F * Ones); // a zero byte where word had 0x1F
-    return ((word | ((unitSeparators - Ones) & ~unitSeparators)) & HighBits) == 0;
+    const uint64_t matches = word ^ (byte * Ones); // a zero byte where word held the byte
+    return ((matches - Ones) & ~matches & HighBits) != 0;
+}
+
+// Whether ConvertExtended keeps a byte as it is, whatever the bytes around it. In valid UTF-8 it
+// changes only 0x1F and the typographic characters, which all begin with E2 (neither byte is ever
+// inside a character); in any other text it looks at every byte above ASCII too.
+inline bool keptAlone(unsigned char byte, bool validUtf8)
+{
+    return byte != 0x1F && (validUtf8 ? byte != 0xE2 : byte < 0x80);
+}
+
+// The same for eight bytes at once.
+inline bool keptWhole(uint64_t word, bool validUtf8)
+{
+    if (holds(word, 0x1F))
+        return false;
+    return validUtf8 ? !holds(word, 0xE2) : (word & HighBits) == 0;
 }
 
 char* writeText(char* out, const char* text)
@@ -60,47 +77,38 @@ char* writeText(char* out, const char* text)
 }
 
 // Writes the line at out (which may be where the line is, or before) with ConvertExtended's
-// replacements, walking it character by character: a valid UTF-8 character is kept whole unless
-// it is one of the six typographic characters, and any other byte is replaced as the table says
-// (a byte of a Windows-1252 text, or a stray one). What is kept is copied in runs, between the
-// replacements. Returns the end of what was written.
-char* replaceTypographic(std::string_view line, char* out)
+// replacements. What is kept as it is is copied eight bytes at a time, then byte by byte up to
+// the next byte to look at. There a valid UTF-8 character is kept whole unless it is one of the
+// six typographic characters, and any other byte is replaced as the table says (a byte of a
+// Windows-1252 text, or a stray one). Returns the end of what was written.
+char* replaceTypographic(std::string_view line, char* out, bool validUtf8)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const end = at + line.size();
-    const unsigned char* kept = at;
-    auto replace = [&](const char* replacement, size_t length) {
-        const size_t run = static_cast<size_t>(at - kept);
-        if (out != reinterpret_cast<const char*>(kept))
-            std::memmove(out, kept, run);
-        out = writeText(out + run, replacement);
-        at += length;
-        kept = at;
-    };
-    while (at < end) {
+    for (;;) {
         uint64_t word;
-        if (end - at >= 8 && (std::memcpy(&word, at, 8), keptWhole(word))) {
+        while (end - at >= 8 && (std::memcpy(&word, at, 8), keptWhole(word, validUtf8))) {
+            std::memcpy(out, &word, 8);
+            out += 8;
             at += 8;
-            continue;
         }
-        // Two-byte characters (Latin accents, Cyrillic, Greek) are never replaced.
-        while (end - at >= 2 && static_cast<unsigned char>(at[0] - 0xC2) < 0x1E && (at[1] & 0xC0) == 0x80)
-            at += 2;
+        while (at < end && keptAlone(*at, validUtf8))
+            *out++ = static_cast<char>(*at++);
         if (at == end)
-            break;
-        const size_t length = utf8CharacterLength(at, end);
+            return out;
+        const unsigned char byte = *at;
+        const size_t length = byte < 0x80 ? 1 : validUtf8 ? 3 : utf8CharacterLength(at, end);
         const char* replacement = length == 3 ? characterReplacement(at, end)
-            : length <= 1                     ? byteReplacement(*at)
+            : length <= 1                     ? byteReplacement(byte)
                                               : nullptr;
-        if (replacement)
-            replace(replacement, length == 0 ? 1 : length);
-        else
+        if (replacement) {
+            out = writeText(out, replacement);
             at += length == 0 ? 1 : length;
+        } else {
+            for (size_t i = length == 0 ? 1 : length; i > 0; --i)
+                *out++ = static_cast<char>(*at++);
+        }
     }
-    const size_t run = static_cast<size_t>(end - kept);
-    if (out != reinterpret_cast<const char*>(kept))
-        std::memmove(out, kept, run);
-    return out + run;
 }
 
 // The line without a leading UTF-8 byte-order mark and one trailing carriage return.
@@ -152,22 +160,6 @@ void forEachLine(std::string_view text, std::string_view delimiters, Take take)
     }
 }
 
-// The most lines the text can give: one per delimiter and one more, and with the paragraphs
-// joined, twice that (an indented line after an empty one gives an empty line and itself).
-size_t mostLines(std::string_view text, std::string_view delimiters, bool joinParagraphs)
-{
-    size_t count = 1;
-    if (delimiters.size() == 1) {
-        for (const char* at = text.data(), *end = at + text.size();
-             (at = static_cast<const char*>(std::memchr(at, delimiters[0], static_cast<size_t>(end - at)))); ++at)
-            ++count;
-    } else {
-        for (char c : text)
-            count += delimiters.find(c) != std::string_view::npos ? 1 : 0;
-    }
-    return joinParagraphs ? 2 * count : count;
-}
-
 // How many bytes the clean-up may write for the text: the text's size, or with ConvertExtended
 // on a text that is not valid UTF-8, two more for each byte 0x85.
 size_t mostBytes(std::string_view text, bool convertExtended, bool validUtf8)
@@ -181,27 +173,44 @@ size_t mostBytes(std::string_view text, bool convertExtended, bool validUtf8)
 }
 
 template <class T>
-T* obtain(size_t count)
+T* resized(T* items, size_t count)
 {
-    void* bytes = std::malloc(count > 0 ? count * sizeof(T) : 1);
+    void* bytes = std::realloc(items, count > 0 ? count * sizeof(T) : 1);
     if (!bytes)
         throw std::bad_alloc();
     return static_cast<T*>(bytes);
 }
 
+// The table of where each line begins, grown as lines are made.
+struct Starts {
+    StartTable table;
+    size_t capacity = 0;
+    size_t count = 0;
+
+    void add(size_t start)
+    {
+        if (count == capacity) {
+            capacity = capacity * 2 + 1024;
+            uint32_t* grown = resized(table.get(), capacity);
+            table.release();
+            table.reset(grown);
+        }
+        table.get()[count++] = static_cast<uint32_t>(start);
+    }
+};
+
 // Cuts the text into lines and cleans them up, writing them one after another at out and where
-// each begins into starts (room for mostLines). out may be the text itself: every line is
-// written at or before where it was read, when no line grows. Returns the number of lines and,
-// in size, of bytes written.
-size_t cutAndCleanUp(std::string_view text, std::string_view delimiters, CleanUp how, char* const out,
-    uint32_t* starts, size_t& size, const std::function<void(size_t)>& halfway)
+// each begins into starts; validUtf8 says that the text is known to be valid UTF-8. out may be the
+// text itself: every line is written at or before where it was read, when no line grows. Returns,
+// in size, the number of bytes written.
+void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delimiters, CleanUp how,
+    char* const out, Starts& starts, size_t& size, const std::function<void(size_t)>& halfway)
 {
     char* at = out;
-    size_t count = 0;
-    auto startLine = [&] { starts[count++] = static_cast<uint32_t>(at - out); };
+    auto startLine = [&] { starts.add(static_cast<size_t>(at - out)); };
     auto write = [&](std::string_view line) {
         if (how.convertExtended) {
-            at = replaceTypographic(line, at);
+            at = replaceTypographic(line, at, validUtf8);
         } else {
             if (at != line.data())
                 std::memmove(at, line.data(), line.size());
@@ -239,11 +248,10 @@ size_t cutAndCleanUp(std::string_view text, std::string_view delimiters, CleanUp
         }
         if (!halfPassed && raw.data() + raw.size() >= middle) {
             halfPassed = true;
-            halfway(count);
+            halfway(starts.count);
         }
     });
     size = static_cast<size_t>(at - out);
-    return count;
 }
 
 // The lines of a text in a buffer of their own, cut at the delimiters.
@@ -252,12 +260,12 @@ DocumentLines cutCopy(std::string_view text, std::string_view delimiters, CleanU
     const size_t room = mostBytes(text, how.convertExtended, false);
     if (room > UINT32_MAX)
         throw std::bad_alloc();
-    TextBuffer out(obtain<char>(room));
-    StartTable starts(obtain<uint32_t>(mostLines(text, delimiters, how.joinParagraphs)));
+    TextBuffer out(resized<char>(nullptr, room));
+    Starts starts;
     size_t size = 0;
-    const size_t count = cutAndCleanUp(text, delimiters, how, out.get(), starts.get(), size, [](size_t) {});
+    cutAndCleanUp(text, false, delimiters, how, out.get(), starts, size, [](size_t) {});
     DocumentLines lines;
-    lines.adopt(std::move(out), size, std::move(starts), count);
+    lines.adopt(std::move(out), size, std::move(starts.table), starts.count);
     return lines;
 }
 
@@ -276,12 +284,11 @@ void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, Docume
     const size_t room = mostBytes(view, how.convertExtended, validUtf8);
     if (room > UINT32_MAX)
         throw std::bad_alloc();
-    // The table's pages that the lines do not reach are never touched, and so never take memory.
-    StartTable starts(obtain<uint32_t>(mostLines(view, "\n", how.joinParagraphs)));
     const std::string_view from(roomToGrow(text, size, room - size), size);
+    Starts starts;
     size_t written = 0;
-    const size_t count = cutAndCleanUp(from, "\n", how, text.get(), starts.get(), written, halfway);
-    lines.adopt(std::move(text), written, std::move(starts), count);
+    cutAndCleanUp(from, validUtf8, "\n", how, text.get(), starts, written, halfway);
+    lines.adopt(std::move(text), written, std::move(starts.table), starts.count);
 }
 
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
@@ -100,11 +101,18 @@ size_t firstIso2022Escape(std::string_view text)
 }
 
 // Whether the text's only bytes above ASCII are the Windows-1252 typographic bytes that
-// ConvertExtended replaces (0x85, 0x91-0x94, 0x97).
+// ConvertExtended replaces (0x85, 0x91-0x94, 0x97). Runs of ASCII are passed eight bytes at a time.
 bool onlyTypographicBytes(std::string_view text)
 {
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        uint64_t word;
+        if (end - at >= 8 && (std::memcpy(&word, at, 8), (word & 0x8080808080808080ull) == 0)) {
+            at += 8;
+            continue;
+        }
+        const unsigned char byte = static_cast<unsigned char>(*at++);
         if (byte >= 0x80 && byte != 0x85 && (byte < 0x91 || byte > 0x94) && byte != 0x97)
             return false;
     }

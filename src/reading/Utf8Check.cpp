@@ -6,11 +6,6 @@
 
 namespace {
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 #if (defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Where the processor has vector instructions, text above ASCII is checked sixteen bytes at a
 // time: a Cyrillic or Greek text, whose every other byte is above ASCII, would otherwise cost a
@@ -124,33 +119,6 @@ size_t firstSuspectStretch(const unsigned char* text, size_t size)
 
 }
 
-size_t utf8CharacterLength(const unsigned char* at, const unsigned char* end)
-{
-    const unsigned char lead = *at;
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xC2)
-        return 0;
-    const ptrdiff_t left = end - at;
-    if (lead < 0xE0)
-        return left >= 2 && isContinuation(at[1]) ? 2 : 0;
-    if (lead < 0xF0) {
-        if (left < 3 || !isContinuation(at[1]) || !isContinuation(at[2]))
-            return 0;
-        if ((lead == 0xE0 && at[1] < 0xA0) || (lead == 0xED && at[1] >= 0xA0))
-            return 0; // an overlong form or a surrogate
-        return 3;
-    }
-    if (lead < 0xF5) {
-        if (left < 4 || !isContinuation(at[1]) || !isContinuation(at[2]) || !isContinuation(at[3]))
-            return 0;
-        if ((lead == 0xF0 && at[1] < 0x90) || (lead == 0xF4 && at[1] >= 0x90))
-            return 0; // an overlong form or a code above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 namespace {
 
 // The position of the first byte that does not begin a valid UTF-8 character, walking the text
@@ -169,7 +137,7 @@ size_t walkToFirstInvalid(const unsigned char* begin, const unsigned char* at, c
             ++at;
             continue;
         }
-        while (end - at >= 2 && static_cast<unsigned char>(at[0] - 0xC2) < 0x1E && isContinuation(at[1]))
+        while (end - at >= 2 && static_cast<unsigned char>(at[0] - 0xC2) < 0x1E && isUtf8Continuation(at[1]))
             at += 2;
         if (at == end || *at < 0x80)
             continue;
@@ -196,7 +164,7 @@ size_t firstInvalidUtf8(std::string_view text)
     if (suspect == NotFound)
         return NotFound;
     size_t start = suspect;
-    while (start > 0 && suspect - start < 3 && isContinuation(begin[start - 1]))
+    while (start > 0 && suspect - start < 3 && isUtf8Continuation(begin[start - 1]))
         --start;
     if (start > 0)
         --start;
