@@ -317,7 +317,7 @@ void LineBreakCache::recount(Line& line)
     line.bytes = bytes;
 }
 
-size_t LineBreakCache::mostBytes() const { return m_mostBytes > 0 ? m_mostBytes : (size_t(1) << 17) + m_documentBytes / 8; }
+size_t LineBreakCache::mostBytes() const { return m_mostBytes > 0 ? m_mostBytes : (size_t(1) << 16) + m_documentBytes / 16; }
 
 void LineBreakCache::makeRoom(int32_t asked)
 {

@@ -71,7 +71,7 @@ unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, un
 // count as near) are forgotten, and their breaks are made again, exactly as before, when asked.
 class LineBreakCache {
 public:
-    // The bound in bytes; 0 (the default) makes it 128 KB and an eighth of the document's bytes.
+    // The bound in bytes; 0 (the default) makes it 64 KB and a sixteenth of the document's bytes.
     void setMostBytes(size_t bytes) { m_mostBytes = bytes; }
     // About how many bytes the remembered breaks take now.
     size_t bytes() const { return m_bytes + m_lines.bucket_count() * sizeof(void*); }

@@ -17,7 +17,7 @@ bool drawPageBackward(Shift shift);
 // drawings would make themselves. Returns true while more is left to make.
 bool prepareRowBreaks(int32_t pageLine);
 
-// The most memory, in bytes, that the remembered row breaks may take (0, the default: 128 KB and an
-// eighth of the document's bytes), and about how much they take now.
+// The most memory, in bytes, that the remembered row breaks may take (0, the default: 64 KB and a
+// sixteenth of the document's bytes), and about how much they take now.
 void limitRowBreakMemory(size_t bytes);
 size_t rowBreakMemory();
