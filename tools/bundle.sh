@@ -15,12 +15,13 @@
 # The check unpacks the .tar.gz into an empty folder and passes when the program shows the first
 # page of the sample story (its place file appears), maps no library from outside the bundle,
 # has no library search path (RUNPATH) outside it, got SDL_NOMOUSE=1 from the start script, and
-# ends on SIGTERM (or, failing that, SIGKILL); started again on the story saved in Windows-1251,
-# it shows that through the bundle's own converter for that code page; started through a symbolic
-# link from another folder, and from the .zip unpacked onto a FAT file system image, it shows its
-# page again; without the program the start script says why it stops. Without the CJK font the
-# bundle must also stay within 5 MB packed and 12 MB unpacked. LUMORA_CROSS_BUILT=1 skips the
-# build (tools/cross.sh --test has just made it).
+# ends on SIGTERM with status 0 (or, failing that, by SIGKILL); started again on the story saved
+# in Windows-1251, it shows that through the bundle's own converter for that code page; a TIFF and
+# a WebP background are refused with a line on the error stream and the page is shown; started
+# through a symbolic link from another folder, and from the .zip unpacked onto a FAT file system
+# image, it shows its page again; without the program the start script says why it stops. Without
+# the CJK font the bundle must also stay within 5 MB packed and 12 MB unpacked.
+# LUMORA_CROSS_BUILT=1 skips the build (tools/cross.sh --test has just made it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -351,8 +352,12 @@ start_and_show()
 }
 
 # Ends the running program by SIGTERM (SIGKILL when that does not end it within 5 s); sets HOW.
+# On SIGTERM the program quits as through its menu, and its exit status must be 0: its threads
+# end through the C library's pthread_exit, which loads the compiler's support library
+# (libgcc_s) from the bundle and aborts the program when it is missing.
 stop()
 {
+    local status=0
     kill -TERM "$PID"
     for _ in $(seq 50); do
         kill -0 "$PID" 2>/dev/null || break
@@ -363,8 +368,9 @@ stop()
         HOW="SIGKILL (SIGTERM did not end it within 5 s)"
         kill -KILL "$PID"
     fi
-    wait "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || status=$?
     PID=
+    [ "$HOW" != SIGTERM ] || [ "$status" = 0 ] || fail "the program ended with status $status on SIGTERM"
 }
 
 start_and_show "$APP/library/story.tlb" /bin/sh "$APP/lumora.sh"
@@ -383,24 +389,51 @@ first_end=$HOW
 
 # The sample story saved in Windows-1251 is converted through the C library's converter for that
 # code page that the bundle carries: without it (or without GCONV_PATH) the text would be shown as
-# read, in stray bytes, with only a line on the error stream to say why.
-sed -i 's|^CurrentFile=.*|CurrentFile="library/winter-lighthouse.txt"|' "$APP/lumora.cfg"
+# read, in stray bytes, with only a line on the error stream to say why. The background is a TIFF
+# picture, which the bundle's stand-in for libtiff refuses without reading it: no picture, one
+# line on the error stream, the page shown all the same.
+python3 - "$CHECKDIR/back.tif" <<'PY'
+import struct, sys
+# A 2x2 uncompressed RGB TIFF (little-endian): header, one directory, bits per sample, pixels.
+pixels = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
+entries = [(256, 3, 1, 2), (257, 3, 1, 2), (258, 3, 3, "bits"), (259, 3, 1, 1), (262, 3, 1, 2),
+           (273, 4, 1, "pixels"), (277, 3, 1, 3), (278, 3, 1, 2), (279, 4, 1, len(pixels))]
+bits = 8 + 2 + 12 * len(entries) + 4
+offsets = {"bits": bits, "pixels": bits + 6}
+directory = struct.pack("<H", len(entries))
+for tag, kind, count, value in entries:
+    value = offsets.get(value, value)
+    directory += struct.pack("<HHIHH" if kind == 3 and count == 1 else "<HHII", tag, kind, count, value,
+                             *([0] if kind == 3 and count == 1 else []))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"II*\0" + struct.pack("<I", 8) + directory + struct.pack("<I", 0)
+              + struct.pack("<HHH", 8, 8, 8) + pixels)
+PY
+cp "$CHECKDIR/back.tif" "$APP/back.tif"
+sed -i 's|^CurrentFile=.*|CurrentFile="library/winter-lighthouse.txt"|; s|^Background=.*|Background="back.tif"|' "$APP/lumora.cfg"
 start_and_show "$APP/library/winter-lighthouse.tlb" /bin/sh "$APP/lumora.sh"
 grep -q " $APP/lib/gconv/CP1251.so\$" "/proc/$PID/maps" \
     || fail "library/winter-lighthouse.txt was shown without the bundle's lib/gconv/CP1251.so"
+grep -q "TIFF pictures are not read on this device" "$CHECKDIR/stderr" \
+    || fail "the TIFF background was not refused by the bundle's libtiff stand-in"
 stop
 second_end=$HOW
 
 # Through a symbolic link in another folder (how launcher menus often start programs), started
-# from a third folder: the script finds its own folder.
+# from a third folder: the script finds its own folder. The background is a WebP picture (1x1),
+# refused like the TIFF one by the bundle's stand-in for libwebp.
+base64 -d >"$APP/back.webp" <<<"UklGRiIAAABXRUJQVlA4IBYAAAAwAQCdASoBAAEADsD+JaQAA3AAAAAA"
 mkdir -p "$CHECKDIR/menu" "$CHECKDIR/elsewhere"
 ln -s "$APP/lumora.sh" "$CHECKDIR/menu/lumora"
 rm -f "$APP/library/story.tlb"
-sed -i 's|^CurrentFile=.*|CurrentFile="library/story.txt"|' "$APP/lumora.cfg"
+sed -i 's|^CurrentFile=.*|CurrentFile="library/story.txt"|; s|^Background=.*|Background="back.webp"|' "$APP/lumora.cfg"
 cd "$CHECKDIR/elsewhere"
 start_and_show "$APP/library/story.tlb" "$CHECKDIR/menu/lumora"
+grep -q "WebP pictures are not read on this device" "$CHECKDIR/stderr" \
+    || fail "the WebP background was not refused by the bundle's libwebp stand-in"
 stop
 cd "$ROOT"
+sed -i 's|^Background=.*|Background=""|' "$APP/lumora.cfg"
 
 # Without the program the script says why it stops, with no emulator started.
 mv "$APP/lumora" "$APP/lumora.away"
@@ -447,5 +480,6 @@ echo "bundle.sh: check passed: $(megabytes "$PACKED") packed, $(megabytes "$UNPA
     "started from an empty folder under $QEMU, showed the first page (library/story.tlb written)," \
     "$mapped libraries mapped, all from the bundle, no library search path outside it, SDL_NOMOUSE=1 set; ended by $first_end;" \
     "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $second_end;" \
+    "TIFF and WebP backgrounds refused with a message, the page shown;" \
     "shown again started through a symbolic link and from the .zip unpacked onto a FAT image;" \
     "the start script says why it stops without the program or a framebuffer"

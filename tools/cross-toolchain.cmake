@@ -69,6 +69,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     "${LUMORA_CROSS_ROOT}/lib/${LUMORA_CROSS_LOADER}"
     --library-path "${LUMORA_CROSS_LIBRARY_PATH}")
 
+# The C++ runtime and the encoding detector (a C++ library) are linked into the programs
+# (CMakeLists.txt): the device then needs no shared C++ runtime, 1.4 MB on ARM and 2.3 MB on MIPS,
+# of which the program uses a small part. The compiler's support library (libgcc_s) stays shared:
+# the C library loads it itself to end a thread, and SDL's threads end through pthread_exit.
+set(LUMORA_STATIC_CXX ON)
+
 # No library search path in the programs: the bundle's start script and the emulator hand the
 # loader the library folder, and a path of this machine (the unpacked root) would mean nothing on
 # the device.

@@ -81,7 +81,8 @@ fi
 # Runtime libraries, taken with everything they depend on (first choice of each alternative).
 # SDL and SDL_mixer are built for the device from Debian's sources (tools/media-stack.sh): Debian's
 # builds of those two, and what only they need (X11, PulseAudio, ALSA, a MIDI synthesizer...), are
-# left out.
+# left out. So are libtiff and libwebp, with the codecs only they need: the media stack has
+# stand-ins for them that refuse every TIFF and WebP picture.
 RUNTIME_ROOTS=(libc6 libstdc++6 libgcc-s1 libsdl-ttf2.0-0 libsdl-image1.2 libminizip1 zlib1g libuchardet0
                libunibreak1 libfribidi0)
 # Development packages, taken alone: their headers, .pc files and link names.
@@ -89,7 +90,7 @@ DEV_PACKAGES=(libsdl-ttf2.0-dev libsdl-image1.2-dev libminizip-dev zlib1g-dev
               libuchardet-dev libunibreak-dev libfribidi-dev libgtest-dev)
 # Headers and link files of the C library come with the cross compiler (/usr/<triplet>); its
 # runtime (dynamic loader, C, C++ and the character set converters) is Debian's package.
-EXCLUDED="libc6-dev linux-libc-dev libcrypt-dev gcc-12-base libsdl1.2debian libsdl-mixer1.2"
+EXCLUDED="libc6-dev linux-libc-dev libcrypt-dev gcc-12-base libsdl1.2debian libsdl-mixer1.2 libtiff6 libwebp7"
 
 WANTED="$ARCH ${RUNTIME_ROOTS[*]} | ${DEV_PACKAGES[*]} | $EXCLUDED"
 STAMP="$SYSROOT/.lumora-packages"

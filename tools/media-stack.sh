@@ -4,18 +4,24 @@
 # dummy sound, the Linux joystick, and in the mixer the music command and WAVE only (no MIDI, no
 # tracker music, no decoders: music is played by the external player). Debian's own builds need
 # X11, PulseAudio, ALSA and libcaca at load time, and a MIDI synthesizer with glib, JACK and SDL2,
-# none of which a handheld uses.
+# none of which a handheld uses. Also builds libtiff.so.6 and libwebp.so.7 from
+# tools/picture-stand-ins/: they refuse every TIFF and WebP picture (below).
 #
 #   bash tools/media-stack.sh <armhf|mipsel> <sysroot>
 #
 # Installs the result (libraries, headers, .pc files) into the unpacked root, replacing Debian's
 # builds there, so the program, its test programs and the bundle all use it. The build is kept in
 # ~/.cache/lumora/media/<arch>-<versions>-<recipe> (LUMORA_CACHE names another folder than
-# ~/.cache/lumora) and not made again while the source versions, the cross compiler and this
-# recipe stay the same. LUMORA_JOBS sets the parallel compile jobs (default 2).
+# ~/.cache/lumora) and not made again while the source versions, the cross compiler, this script
+# and the stand-ins' sources stay the same. LUMORA_JOBS sets the parallel compile jobs (default 2).
 #
 # Debian's sources of SDL_ttf and SDL_image cannot be fetched from this machine's archive mirror;
-# their Debian builds are used (they need nothing of a desktop: FreeType; PNG, JPEG, TIFF, WebP).
+# their Debian builds are used. SDL_ttf needs FreeType only. SDL_image is linked against libpng,
+# libjpeg, libtiff and libwebp; the background picture is a PNG or a JPEG, and Debian's libtiff
+# would bring six more libraries (Lerc, which needs the shared C++ runtime, zstd, JBIG, LZMA,
+# libdeflate, WebP): about 2 MB on ARM and 3 MB on MIPS. The two stand-ins give SDL_image the
+# functions it takes from those libraries and refuse every such picture with a line on the error
+# stream, reading no byte of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -25,7 +31,7 @@ JOBS=${LUMORA_JOBS:-2}
 case "$ARCH" in
     armhf) TRIPLET=arm-linux-gnueabihf ;;
     mipsel) TRIPLET=mipsel-linux-gnu ;;
-    *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac
 [ -d "$SYSROOT" ] || { echo "media-stack.sh: $SYSROOT is not a folder" >&2; exit 2; }
 SYSROOT=$(cd "$SYSROOT" && pwd)
@@ -64,7 +70,9 @@ for package in "${SOURCES[@]}"; do
 done
 
 # What decides the build: the source versions, the cross compiler and this script.
-RECIPE=$( { printf '%s\n' "${VERSIONS[@]}"; "$TRIPLET-gcc" --version | head -n 1; cat "$0"; } | sha256sum | cut -c1-12)
+STAND_INS="$ROOT/tools/picture-stand-ins"
+RECIPE=$( { printf '%s\n' "${VERSIONS[@]}"; "$TRIPLET-gcc" --version | head -n 1; cat "$0" "$STAND_INS"/*; } \
+    | sha256sum | cut -c1-12)
 CACHE_ROOT=${LUMORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lumora}
 KEY="$ARCH-sdl$(source_version libsdl1.2)-mixer$(source_version sdl-mixer1.2)-$RECIPE"
 KEY=${KEY//[:+~]/_}
@@ -77,7 +85,7 @@ else
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/lumora-media.XXXXXX")
     trap 'rm -rf "$WORK"' EXIT
     DEST="$WORK/install"
-    echo "media-stack.sh: building SDL and SDL_mixer for $ARCH from ${VERSIONS[*]}"
+    echo "media-stack.sh: building SDL and SDL_mixer for $ARCH from ${VERSIONS[*]}, and the TIFF and WebP stand-ins"
     (cd "$WORK" && apt-get -o APT::Sandbox::User=root source --download-only "${VERSIONS[@]}" >/dev/null)
     for dsc in "$WORK"/*.dsc; do
         (cd "$WORK" && dpkg-source --no-check -x "$dsc" >/dev/null)
@@ -141,6 +149,12 @@ EOF
     make -C "$MIXER_SRC" -j "$JOBS" >"$WORK/mixer-build.log" 2>&1 || { tail -n 30 "$WORK/mixer-build.log" >&2; exit 1; }
     make -C "$MIXER_SRC" install DESTDIR="$DEST" >>"$WORK/mixer-build.log" 2>&1
 
+    # The stand-ins for libtiff (with its symbol version) and libwebp.
+    "$CC" $CFLAGS -Wall -Wextra -Werror -shared -fPIC $LDFLAGS -s -Wl,-soname,libtiff.so.6 \
+        -Wl,--version-script="$STAND_INS/tiff.map" -o "$DEST/usr/lib/$TRIPLET/libtiff.so.6" "$STAND_INS/tiff.c"
+    "$CC" $CFLAGS -Wall -Wextra -Werror -shared -fPIC $LDFLAGS -s -Wl,-soname,libwebp.so.7 \
+        -o "$DEST/usr/lib/$TRIPLET/libwebp.so.7" "$STAND_INS/webp.c"
+
     # Only what the program and its build use: the libraries, their headers and .pc files.
     rm -rf "$DEST/usr/bin" "$DEST/usr/share" "$DEST/usr/lib/$TRIPLET"/*.la
     "$TRIPLET-strip" --strip-unneeded "$DEST/usr/lib/$TRIPLET"/*.so.*.*
@@ -156,7 +170,8 @@ fi
 # linker look first, headers and .pc files where the compiler and pkg-config look.
 LIBDIR="$SYSROOT/usr/lib/$TRIPLET"
 mkdir -p "$LIBDIR/pkgconfig" "$SYSROOT/usr/include"
-rm -f "$LIBDIR"/libSDL-1.2.so* "$LIBDIR"/libSDL.so "$LIBDIR"/libSDL_mixer-1.2.so* "$LIBDIR"/libSDL_mixer.so
+rm -f "$LIBDIR"/libSDL-1.2.so* "$LIBDIR"/libSDL.so "$LIBDIR"/libSDL_mixer-1.2.so* "$LIBDIR"/libSDL_mixer.so \
+    "$LIBDIR"/libtiff.so.6* "$LIBDIR"/libwebp.so.7*
 cp -a "$CACHED/lib/$TRIPLET"/*.so* "$LIBDIR/"
 cp -a "$CACHED/lib/$TRIPLET"/pkgconfig/*.pc "$LIBDIR/pkgconfig/"
 cp -a "$CACHED"/include/SDL "$SYSROOT/usr/include/"
