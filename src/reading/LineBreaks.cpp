@@ -365,6 +365,14 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
         return false;
     }
     const size_t capacity = line.chain.capacity();
+    if (capacity == line.chain.size() && capacity >= 1024) {
+        // A long line (a book of one paragraph) gets room for all its pieces at once, as many as
+        // the part made so far tells, and an eighth more: doubling the chain step by step would
+        // copy it each time and leave the memory of every smaller copy behind.
+        const uint64_t covered = std::max<size_t>(chainEnd(line, text), 1);
+        const uint64_t expected = uint64_t(capacity) * text.size() / covered;
+        line.chain.reserve(static_cast<size_t>(std::min<uint64_t>(expected + expected / 8, SIZE_MAX / sizeof(Piece))));
+    }
     line.chain.push_back(piece);
     if (line.chain.capacity() != capacity)
         recount(line);
