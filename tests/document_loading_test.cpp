@@ -268,11 +268,11 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     EXPECT_LT(peakAfter > peakBefore ? peakAfter - peakBefore : 0, uint64_t(64) << 20)
         << "the document was read before it was refused";
 
-    // A text of many short lines: its bytes fit twice over, but each line's own bookkeeping does
-    // not. The same bytes in long lines fit. The texts are one file mapped many times over, so
-    // that they cost no memory.
+    // A text of many short lines: its bytes fit twice over, but the table of where its lines
+    // begin does not. The same bytes in long lines fit. The texts are one file mapped many times
+    // over, so that they cost no memory.
     const size_t piece = 1 << 20;
-    const size_t pieces = static_cast<size_t>(available / 40 / piece) + 1;
+    const size_t pieces = static_cast<size_t>(available / 4 / piece) + 1;
     for (bool shortLines : { true, false }) {
         SCOPED_TRACE(shortLines ? "short lines" : "long lines");
         std::string pattern(piece, 'a');
@@ -348,6 +348,42 @@ TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWou
         EXPECT_EQ(std::count(told[i].begin(), told[i].end(), '\n'), 1) << told[i];
     }
     EXPECT_EQ(small, (Lines { "A small document." }));
+}
+
+TEST_F(DocumentLoadingTest, TheBufferOfTheDocumentShownBeforeCountsAsTheLoadsOwnMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, which an address-space limit would cut";
+#endif
+    // 16 MB: a load needs about 44 MB, of which the 16 MB the document held before are reused.
+    std::string text;
+    while (text.size() < (16u << 20))
+        text += "A short line of a long document.\n";
+    workspace.write("big.txt", text);
+    const Lines expected = loadLines("big.txt");
+    ASSERT_FALSE(expected.empty());
+    text.clear();
+    text.shrink_to_fit();
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(36) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    struct rlimit applied;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &applied), 0);
+    if (applied.rlim_cur != limited.rlim_cur) {
+        setrlimit(RLIMIT_AS, &old);
+        GTEST_SKIP() << "the address-space limit is not applied here (an emulator keeps it to itself)";
+    }
+    StderrCapture errors;
+    display.CurrentFile = "big.txt";
+    loadDocument();
+    const std::string told = errors.text();
+    const bool same = document.lines == expected;
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_TRUE(same) << told;
+    EXPECT_EQ(told, "");
 }
 
 TEST_F(DocumentLoadingTest, FileExistsLooksAtTheArchiveForMemberPaths)

@@ -198,10 +198,10 @@ bool fits(const std::string& path, uint64_t needed, const Room& room)
     return false;
 }
 
-// What one line costs beside its bytes: its string in the list, which the list may hold in an
-// array twice the size it needs and, while it grows, in the old array too; and, for a line too
-// long to be kept inside its string, the allocator's header and rounding.
-constexpr uint64_t LineBookkeeping = 3 * sizeof(std::string) + 2 * sizeof(void*);
+// What one line costs beside its bytes: four bytes in the table of where each line begins, which
+// grows as the lines are made (to twice what it needs at most, and the old table while it is
+// copied).
+constexpr uint64_t LineBookkeeping = 3 * sizeof(uint32_t);
 
 // Below this share of the available memory a document cannot need more than there is, even when
 // every line is one byte long, so its lines need not be counted.

@@ -19,8 +19,9 @@ uint64_t loadNeeds(uint64_t size);
 // bytes it already holds for the load (the buffer of the document shown before).
 bool documentFitsInMemory(const std::string& path, uint64_t size, uint64_t held = 0);
 
-// After reading (and converting to UTF-8), before the lines are made: the lines hold the bytes
-// once more (each byte at most bytesPerByte bytes, for a text converted as it is cut), and each
-// line costs its own bookkeeping, which for a text of many short lines weighs more than its bytes.
+// After reading (and converting to UTF-8), before the lines are made: room for the text to grow
+// by as much again (each byte at most bytesPerByte bytes more; the clean-up makes three bytes of a
+// lone 0x85 when ConvertExtended is on), and four bytes a line for the table of where each line
+// begins, which for a text of many short lines weighs more than its bytes.
 // False, with one line on the error stream, when that is more than the memory still available.
 bool linesFitInMemory(const std::string& path, std::string_view text, unsigned bytesPerByte = 1);
