@@ -272,7 +272,13 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     // begin does not. The same bytes in long lines fit. The texts are one file mapped many times
     // over, so that they cost no memory.
     const size_t piece = 1 << 20;
-    const size_t pieces = static_cast<size_t>(available / 4 / piece) + 1;
+    const uint64_t pieces64 = available / 4 / piece + 1;
+    // A 32-bit process (the handheld's build, run on a larger machine) cannot map a quarter of
+    // what such a machine has free.
+    if (pieces64 * piece > SIZE_MAX / 2)
+        LUMORA_SKIP(Lack::Machine, "a text of a quarter of the memory available (" + std::to_string(available >> 20)
+                + " MB) does not fit in this process's address space");
+    const size_t pieces = static_cast<size_t>(pieces64);
     for (bool shortLines : { true, false }) {
         SCOPED_TRACE(shortLines ? "short lines" : "long lines");
         std::string pattern(piece, 'a');
