@@ -12,7 +12,9 @@
 #include <string_view>
 
 struct CodePage {
-    char text[256][4];
+    // What each byte is in UTF-8, at the end of four bytes (a shorter character has zeros before
+    // it), and how many bytes that is.
+    char ending[256][4];
     unsigned char length[256];
     bool convertible[256];
     // What a byte adds to the size of the converted text: its length, or for a byte the code page
