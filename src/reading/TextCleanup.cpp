@@ -46,11 +46,11 @@ const char* characterReplacement(const unsigned char* at, const unsigned char* e
 constexpr uint64_t Ones = 0x0101010101010101ull;
 constexpr uint64_t HighBits = 0x8080808080808080ull;
 
-// Whether one of eight bytes is the given byte.
-inline bool holds(uint64_t word, unsigned char byte)
+// A high bit in each byte of the word that is zero: exact for the lowest such byte (above it, a
+// byte 0x01 after a zero byte may be marked too).
+inline uint64_t zeroBytes(uint64_t word)
 {
-    const uint64_t matches = word ^ (byte * Ones); // a zero byte where word held the byte
-    return ((matches - Ones) & ~matches & HighBits) != 0;
+    return (word - Ones) & ~word & HighBits;
 }
 
 // Whether ConvertExtended keeps a byte as it is, whatever the bytes around it. In valid UTF-8 it
@@ -61,12 +61,12 @@ inline bool keptAlone(unsigned char byte, bool validUtf8)
     return byte != 0x1F && (validUtf8 ? byte != 0xE2 : byte < 0x80);
 }
 
-// The same for eight bytes at once.
-inline bool keptWhole(uint64_t word, bool validUtf8)
+// The bytes of eight that ConvertExtended has to look at, and the first byte after the line when
+// it ends within them (left bytes on), each marked by its high bit: the lowest mark is exact.
+inline uint64_t stopsIn(uint64_t word, bool validUtf8, ptrdiff_t left)
 {
-    if (holds(word, 0x1F))
-        return false;
-    return validUtf8 ? !holds(word, 0xE2) : (word & HighBits) == 0;
+    const uint64_t toLookAt = zeroBytes(word ^ (0x1F * Ones)) | (validUtf8 ? zeroBytes(word ^ (0xE2 * Ones)) : word & HighBits);
+    return left < 8 ? toLookAt | (uint64_t(0x80) << (8 * left)) : toLookAt;
 }
 
 char* writeText(char* out, const char* text)
@@ -76,24 +76,42 @@ char* writeText(char* out, const char* text)
     return out;
 }
 
-// Writes the line at out (which may be where the line is, or before) with ConvertExtended's
-// replacements. What is kept as it is is copied eight bytes at a time, then byte by byte up to
-// the next byte to look at. There a valid UTF-8 character is kept whole unless it is one of the
-// six typographic characters, and any other byte is replaced as the table says (a byte of a
-// Windows-1252 text, or a stray one). Returns the end of what was written.
-char* replaceTypographic(std::string_view line, char* out, bool validUtf8)
+// Writes the line at out (where the line is, or before it in the same buffer) with
+// ConvertExtended's replacements; the text goes on to textEnd, and its bytes after the line may be
+// read. Eight bytes are read at a time and copied whole up to the first byte to look at (or the
+// line's end), where that cannot overwrite a byte still to be read: when the line is written where
+// it is, or at least eight bytes before; else the bytes before it are copied one by one. There a
+// valid UTF-8 character is kept whole unless it is one of the six typographic characters, and any
+// other byte is replaced as the table says (a byte of a Windows-1252 text, or a stray one). Returns
+// the end of what was written.
+char* replaceTypographic(std::string_view line, char* out, bool validUtf8, const char* textEnd)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(line.data());
     const unsigned char* const end = at + line.size();
+    const unsigned char* const last = reinterpret_cast<const unsigned char*>(textEnd);
     for (;;) {
-        uint64_t word;
-        while (end - at >= 8 && (std::memcpy(&word, at, 8), keptWhole(word, validUtf8))) {
+        uint64_t word = 0;
+        uint64_t stops = 0;
+        while (last - at >= 8 && (std::memcpy(&word, at, 8), stops = stopsIn(word, validUtf8, end - at)) == 0) {
             std::memcpy(out, &word, 8);
             out += 8;
             at += 8;
         }
-        while (at < end && keptAlone(*at, validUtf8))
-            *out++ = static_cast<char>(*at++);
+        if (stops != 0) {
+            const int kept = __builtin_ctzll(stops) / 8;
+            const ptrdiff_t gap = reinterpret_cast<const char*>(at) - out;
+            if (gap == 0 || gap >= 8) {
+                std::memcpy(out, &word, 8);
+            } else {
+                for (int i = 0; i < kept; ++i)
+                    out[i] = static_cast<char>(at[i]);
+            }
+            out += kept;
+            at += kept;
+        } else {
+            while (at < end && keptAlone(*at, validUtf8))
+                *out++ = static_cast<char>(*at++);
+        }
         if (at == end)
             return out;
         const unsigned char byte = *at;
@@ -200,9 +218,10 @@ struct Starts {
 };
 
 // Cuts the text into lines and cleans them up, writing them one after another at out and where
-// each begins into starts; validUtf8 says that the text is known to be valid UTF-8. out may be the
-// text itself: every line is written at or before where it was read, when no line grows. Returns,
-// in size, the number of bytes written.
+// each begins into starts; validUtf8 says that the text is known to be valid UTF-8. out is where
+// the text's buffer begins, and the text lies at its end: every line is written at or before where
+// it was read, since the buffer has room for what the text grows. Returns, in size, the number of
+// bytes written.
 void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delimiters, CleanUp how,
     char* const out, Starts& starts, size_t& size, const std::function<void(size_t)>& halfway)
 {
@@ -210,7 +229,7 @@ void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delim
     auto startLine = [&] { starts.add(static_cast<size_t>(at - out)); };
     auto write = [&](std::string_view line) {
         if (how.convertExtended) {
-            at = replaceTypographic(line, at, validUtf8);
+            at = replaceTypographic(line, at, validUtf8, text.data() + text.size());
         } else {
             if (at != line.data())
                 std::memmove(at, line.data(), line.size());
@@ -254,18 +273,27 @@ void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delim
     size = static_cast<size_t>(at - out);
 }
 
+// Makes the lines in the buffer the text is in (size bytes from malloc), cut at the delimiters.
+void cutInPlace(TextBuffer text, size_t size, bool validUtf8, std::string_view delimiters, CleanUp how,
+    DocumentLines& lines, const std::function<void(size_t)>& halfway)
+{
+    const size_t room = mostBytes(std::string_view(text.get(), size), how.convertExtended, validUtf8);
+    if (room > UINT32_MAX)
+        throw std::bad_alloc();
+    const std::string_view from(roomToGrow(text, size, room - size), size);
+    Starts starts;
+    size_t written = 0;
+    cutAndCleanUp(from, validUtf8, delimiters, how, text.get(), starts, written, halfway);
+    lines.adopt(std::move(text), written, std::move(starts.table), starts.count);
+}
+
 // The lines of a text in a buffer of their own, cut at the delimiters.
 DocumentLines cutCopy(std::string_view text, std::string_view delimiters, CleanUp how)
 {
-    const size_t room = mostBytes(text, how.convertExtended, false);
-    if (room > UINT32_MAX)
-        throw std::bad_alloc();
-    TextBuffer out(resized<char>(nullptr, room));
-    Starts starts;
-    size_t size = 0;
-    cutAndCleanUp(text, false, delimiters, how, out.get(), starts, size, [](size_t) {});
+    TextBuffer copy(resized<char>(nullptr, text.size()));
+    std::memcpy(copy.get(), text.data(), text.size());
     DocumentLines lines;
-    lines.adopt(std::move(out), size, std::move(starts.table), starts.count);
+    cutInPlace(std::move(copy), text.size(), false, delimiters, how, lines, [](size_t) {});
     return lines;
 }
 
@@ -280,15 +308,7 @@ void append(const DocumentLines& made, std::vector<std::string>& lines)
 void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
     const std::function<void(size_t)>& halfway)
 {
-    const std::string_view view(text.get(), size);
-    const size_t room = mostBytes(view, how.convertExtended, validUtf8);
-    if (room > UINT32_MAX)
-        throw std::bad_alloc();
-    const std::string_view from(roomToGrow(text, size, room - size), size);
-    Starts starts;
-    size_t written = 0;
-    cutAndCleanUp(from, validUtf8, "\n", how, text.get(), starts, written, halfway);
-    lines.adopt(std::move(text), written, std::move(starts.table), starts.count);
+    cutInPlace(std::move(text), size, validUtf8, "\n", how, lines, halfway);
 }
 
 void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
