@@ -3,10 +3,13 @@
 
 #include "TestSupport.h"
 
+#include "display/FontFile.h"
 #include "input/Input.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -243,3 +246,47 @@ TEST_F(DisplayTest, PleaseWaitShowsTheBoxInStatusBarColour)
 }
 
 }
+
+// The font engine reads its file through a reader that keeps the blocks it read last: what comes
+// out must be the file's bytes wherever a read starts and ends, across blocks, after seeks from
+// every origin, and short at the file's end.
+TEST(FontFile, ReadsTheFilesBytesWhereverAReadStartsAndEnds)
+{
+    TempWorkspace workspace;
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    const std::string path = workspace.path() + "/" + workspace.write("font.bin", bytes);
+    SDL_RWops* file = openFontFile(path);
+    ASSERT_NE(file, nullptr);
+
+    struct Read {
+        int offset;
+        int whence;
+        int size;
+        int count;
+        long expectedStart;
+        int expectedObjects;
+    };
+    const Read reads[] = {
+        { 0, RW_SEEK_SET, 1, 16, 0, 16 }, // at the start
+        { 4090, RW_SEEK_SET, 1, 20, 4090, 20 }, // across the first block's end
+        { 10, RW_SEEK_CUR, 4, 3000, 4120, 1470 }, // many blocks at once, to the file's end
+        { -9, RW_SEEK_END, 4, 3, 9991, 2 }, // short at the end: two whole objects of four bytes
+        { 0, RW_SEEK_END, 1, 5, 10000, 0 }, // nothing after the end
+        { 300, RW_SEEK_SET, 100, 1, 300, 1 }, // back to a block read before
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(testing::Message() << "seek " << read.offset << " from " << read.whence);
+        ASSERT_EQ(SDL_RWseek(file, read.offset, read.whence), read.expectedStart);
+        std::string into(static_cast<size_t>(read.size) * static_cast<size_t>(read.count), '?');
+        ASSERT_EQ(SDL_RWread(file, &into[0], read.size, read.count), read.expectedObjects);
+        const size_t got = std::min(into.size(), bytes.size() - static_cast<size_t>(read.expectedStart));
+        EXPECT_EQ(into.substr(0, got), bytes.substr(static_cast<size_t>(read.expectedStart), got));
+    }
+    EXPECT_EQ(SDL_RWseek(file, -1, RW_SEEK_SET), -1);
+    EXPECT_EQ(SDL_RWwrite(file, "x", 1, 1), -1);
+    EXPECT_EQ(SDL_RWclose(file), 0);
+    EXPECT_EQ(openFontFile(workspace.path()), nullptr); // a folder is no font file
+}
+

@@ -1,6 +1,6 @@
 #include "display/Display.h"
 
-#include "reading/RegularFile.h"
+#include "display/FontFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,14 +63,9 @@ static TTF_Font* tryOpenFont(const std::string& file, int size)
 {
     if (file.empty() || size < 1)
         return nullptr;
-    FILE* stream = openRegularStream(file);
-    if (!stream) {
-        TTF_SetError("Couldn't open %s", file.c_str());
-        return nullptr;
-    }
-    SDL_RWops* source = SDL_RWFromFP(stream, 1);
+    SDL_RWops* source = openFontFile(file);
     if (!source) {
-        fclose(stream);
+        TTF_SetError("Couldn't open %s", file.c_str());
         return nullptr;
     }
     TTF_Font* font = TTF_OpenFontRW(source, 1, size);
