@@ -229,6 +229,55 @@ uint64_t ownMemory(const std::string& key)
     return 0;
 }
 
+// An address-space limit (ulimit -v) of what the process maps now and room more, for as long as
+// it lives or until lifted. Under AddressSanitizer none is set: it maps terabytes of shadow
+// memory, which the limit would cut. qemu's user-mode emulator accepts a limit and keeps it from
+// the program it runs. applied() says whether the limit holds.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(uint64_t room)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        (void)room;
+#else
+        if (getrlimit(RLIMIT_AS, &m_old) != 0)
+            return;
+        m_set = true;
+        struct rlimit limited = m_old;
+        limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + room);
+        struct rlimit now;
+        m_applied = setrlimit(RLIMIT_AS, &limited) == 0 && getrlimit(RLIMIT_AS, &now) == 0
+            && now.rlim_cur == limited.rlim_cur;
+#endif
+    }
+    ~AddressSpaceLimit() { lift(); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+    void lift()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_AS, &m_old);
+        m_set = false;
+    }
+    bool applied() const { return m_applied; }
+
+    // Why the limit does not hold here.
+    static const char* whyNotApplied()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return "AddressSanitizer maps terabytes of shadow memory, which an address-space limit would cut";
+#else
+        return "the address-space limit is not applied here (an emulator keeps it to itself)";
+#endif
+    }
+
+private:
+    struct rlimit m_old {};
+    bool m_set = false;
+    bool m_applied = false;
+};
+
 // A document between half and all of the memory available was read into a buffer that Linux
 // promised without having it, and loading it got the process killed. Now a document whose
 // loading needs more than the memory available is refused before anything is read: one line on
@@ -244,22 +293,14 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
     { std::ofstream create(sparse); }
     ASSERT_EQ(truncate(sparse.c_str(), static_cast<off_t>(available / 5 * 3)), 0);
 
-#if !defined(__SANITIZE_ADDRESS__)
     // Should the refusal ever break, the buffer is refused by the process's address-space limit
     // instead of being filled at the expense of the whole machine.
-    struct rlimit old;
-    getrlimit(RLIMIT_AS, &old);
-    struct rlimit limited = old;
-    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(1) << 30));
-    setrlimit(RLIMIT_AS, &limited);
-#endif
+    AddressSpaceLimit safetyNet(uint64_t(1) << 30);
     const uint64_t peakBefore = ownMemory("VmHWM:");
     StderrCapture errors;
     const Lines lines = loadLines("big.txt");
     const std::string told = errors.text();
-#if !defined(__SANITIZE_ADDRESS__)
-    setrlimit(RLIMIT_AS, &old);
-#endif
+    safetyNet.lift();
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(told.find("Not loading big.txt: it needs about "), 0u) << told;
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
@@ -308,9 +349,6 @@ TEST_F(DocumentLoadingTest, DocumentsLargerThanTheFreeMemoryAreRefusedBeforeRead
 // still loads under the same limit.
 TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWouldNotFit)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, which an address-space limit would cut";
-#endif
     std::string text;
     while (text.size() < (40u << 20))
         text += "A short line of a long document.\n";
@@ -320,18 +358,9 @@ TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWou
     text.clear();
     text.shrink_to_fit();
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(32) << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
-    struct rlimit applied;
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &applied), 0);
-    if (applied.rlim_cur != limited.rlim_cur) {
-        setrlimit(RLIMIT_AS, &old);
-        // qemu's user-mode emulator accepts the limit and keeps it from the program it runs.
-        GTEST_SKIP() << "the address-space limit is not applied here (an emulator keeps it to itself)";
-    }
+    AddressSpaceLimit limit(uint64_t(32) << 20);
+    if (!limit.applied())
+        GTEST_SKIP() << AddressSpaceLimit::whyNotApplied();
     std::string told[2];
     Lines lines[2];
     Lines small;
@@ -342,7 +371,7 @@ TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWou
         told[i] = errors.text();
     }
     small = loadLines("small.txt");
-    setrlimit(RLIMIT_AS, &old);
+    limit.lift();
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(documents[i]);
@@ -358,9 +387,6 @@ TEST_F(DocumentLoadingTest, AnAddressSpaceLimitRefusesDocumentsAndMembersThatWou
 
 TEST_F(DocumentLoadingTest, TheBufferOfTheDocumentShownBeforeCountsAsTheLoadsOwnMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, which an address-space limit would cut";
-#endif
     // 16 MB: a load needs about 44 MB, of which the 16 MB the document held before are reused.
     std::string text;
     while (text.size() < (16u << 20))
@@ -371,23 +397,15 @@ TEST_F(DocumentLoadingTest, TheBufferOfTheDocumentShownBeforeCountsAsTheLoadsOwn
     text.clear();
     text.shrink_to_fit();
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = static_cast<rlim_t>(ownMemory("VmSize:") + (uint64_t(36) << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
-    struct rlimit applied;
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &applied), 0);
-    if (applied.rlim_cur != limited.rlim_cur) {
-        setrlimit(RLIMIT_AS, &old);
-        GTEST_SKIP() << "the address-space limit is not applied here (an emulator keeps it to itself)";
-    }
+    AddressSpaceLimit limit(uint64_t(36) << 20);
+    if (!limit.applied())
+        GTEST_SKIP() << AddressSpaceLimit::whyNotApplied();
     StderrCapture errors;
     display.CurrentFile = "big.txt";
     loadDocument();
     const std::string told = errors.text();
     const bool same = document.lines == expected;
-    setrlimit(RLIMIT_AS, &old);
+    limit.lift();
     EXPECT_TRUE(same) << told;
     EXPECT_EQ(told, "");
 }
