@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 namespace bench {
 
 namespace {
@@ -233,7 +235,10 @@ bool writeFile(const std::string& path, const std::string& text)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // Written through to the disk before it is measured: a file read while the kernel still writes
+    // it back gave floors anywhere between 4.5 and 7.5 ms for the same 10 MB.
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0
+        && fsync(fileno(file)) == 0;
     return std::fclose(file) == 0 && ok;
 }
 
