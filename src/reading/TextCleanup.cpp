@@ -61,12 +61,11 @@ inline bool keptAlone(unsigned char byte, bool validUtf8)
     return byte != 0x1F && (validUtf8 ? byte != 0xE2 : byte < 0x80);
 }
 
-// The bytes of eight that ConvertExtended has to look at, and the first byte after the line when
-// it ends within them (left bytes on), each marked by its high bit: the lowest mark is exact.
-inline uint64_t stopsIn(uint64_t word, bool validUtf8, ptrdiff_t left)
+// The bytes of eight that ConvertExtended has to look at, each marked by its high bit: the lowest
+// mark is exact.
+inline uint64_t toLookAt(uint64_t word, bool validUtf8)
 {
-    const uint64_t toLookAt = zeroBytes(word ^ (0x1F * Ones)) | (validUtf8 ? zeroBytes(word ^ (0xE2 * Ones)) : word & HighBits);
-    return left < 8 ? toLookAt | (uint64_t(0x80) << (8 * left)) : toLookAt;
+    return zeroBytes(word ^ (0x1F * Ones)) | (validUtf8 ? zeroBytes(word ^ (0xE2 * Ones)) : word & HighBits);
 }
 
 char* writeText(char* out, const char* text)
@@ -92,10 +91,15 @@ char* replaceTypographic(std::string_view line, char* out, bool validUtf8, const
     for (;;) {
         uint64_t word = 0;
         uint64_t stops = 0;
-        while (last - at >= 8 && (std::memcpy(&word, at, 8), stops = stopsIn(word, validUtf8, end - at)) == 0) {
+        while (end - at >= 8 && (std::memcpy(&word, at, 8), stops = toLookAt(word, validUtf8)) == 0) {
             std::memcpy(out, &word, 8);
             out += 8;
             at += 8;
+        }
+        // The line's last bytes, fewer than eight, with the first byte after the line marked too.
+        if (stops == 0 && at < end && last - at >= 8) {
+            std::memcpy(&word, at, 8);
+            stops = toLookAt(word, validUtf8) | (uint64_t(0x80) << (8 * (end - at)));
         }
         if (stops != 0) {
             const int kept = __builtin_ctzll(stops) / 8;
