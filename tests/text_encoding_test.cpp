@@ -334,7 +334,7 @@ TEST(CodePageTable, ConvertsAsIconvDoesAndStopsAtAByteTheCodePageLacks)
         std::vector<std::string> pieces { "\n", "\r\n", " ", "word" };
         std::string missing;
         for (int value = 1; value < 256; ++value) {
-            if (page.convertible[value])
+            if (page.length[value] != 0)
                 pieces.push_back(std::string(1, static_cast<char>(value)));
             else
                 missing += static_cast<char>(value);

@@ -26,9 +26,9 @@ bool makeCodePage(iconv_t toUtf8, CodePage& page)
         char out[16];
         char* outAt = out;
         size_t outLeft = sizeof out;
-        page.convertible[value] = iconv(toUtf8, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
+        const bool convertible = iconv(toUtf8, &in, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1);
         const size_t produced = sizeof out - outLeft;
-        if (!page.convertible[value]) {
+        if (!convertible) {
             page.length[value] = 0;
             page.measure[value] = Missing;
             singleBytes = errno == EILSEQ;
@@ -83,13 +83,8 @@ bool convertByCodePage(TextBuffer& text, size_t& size, const CodePage& page)
     if (total >= Missing)
         return false;
     const size_t converted = static_cast<size_t>(total);
-    if (converted > size) {
-        char* const grown = static_cast<char*>(std::realloc(text.get(), converted));
-        if (!grown)
-            throw std::bad_alloc();
-        text.release();
-        text.reset(grown);
-    }
+    if (converted > size)
+        resize(text, converted);
     const unsigned char* const start = reinterpret_cast<const unsigned char*>(text.get());
     const unsigned char* at = start + size;
     char* out = text.get() + converted;

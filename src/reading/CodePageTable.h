@@ -13,10 +13,9 @@
 
 struct CodePage {
     // What each byte is in UTF-8, at the end of four bytes (a shorter character has zeros before
-    // it), and how many bytes that is.
+    // it), and how many bytes that is (0 for a byte the code page lacks).
     char ending[256][4];
     unsigned char length[256];
-    bool convertible[256];
     // What a byte adds to the size of the converted text: its length, or for a byte the code page
     // lacks 2^40, which a sum over any text that fits in memory shows above its length.
     uint64_t measure[256];

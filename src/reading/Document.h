@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,25 @@ struct FreeMemory {
 };
 using TextBuffer = std::unique_ptr<char, FreeMemory>;
 using StartTable = std::unique_ptr<uint32_t, FreeMemory>;
+
+// realloc that throws std::bad_alloc when the memory cannot be had (the block then stays as it
+// was); a count of 0 keeps one byte, since realloc would free the block.
+template <class T>
+T* resized(T* items, size_t count)
+{
+    void* bytes = std::realloc(items, count > 0 ? count * sizeof(T) : 1);
+    if (!bytes)
+        throw std::bad_alloc();
+    return static_cast<T*>(bytes);
+}
+
+// The same for a text buffer, which keeps its bytes when the memory cannot be had.
+inline void resize(TextBuffer& text, size_t size)
+{
+    char* const bytes = resized(text.get(), size);
+    text.release();
+    text.reset(bytes);
+}
 
 // Makes room for a text of size bytes to grow by more bytes where it is: the buffer is enlarged
 // and the text moved to its end, so that what it becomes can be written from the buffer's start,

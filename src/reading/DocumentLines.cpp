@@ -4,32 +4,13 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// realloc that throws when the memory cannot be had; a size of 0 keeps one byte, since realloc
-// would free the block.
-template <class T>
-T* resized(T* bytes, size_t count)
-{
-    void* grown = std::realloc(bytes, count > 0 ? count * sizeof(T) : 1);
-    if (!grown)
-        throw std::bad_alloc();
-    return static_cast<T*>(grown);
-}
-
-}
-
 const char* roomToGrow(TextBuffer& text, size_t size, size_t more)
 {
     if (more == 0)
         return text.get();
     if (size + more < size)
         throw std::bad_alloc();
-    char* const grown = static_cast<char*>(std::realloc(text.get(), size + more));
-    if (!grown)
-        throw std::bad_alloc();
-    text.release();
-    text.reset(grown);
+    resize(text, size + more);
     std::memmove(text.get() + more, text.get(), size);
     return text.get() + more;
 }

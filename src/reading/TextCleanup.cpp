@@ -194,15 +194,6 @@ size_t mostBytes(std::string_view text, bool convertExtended, bool validUtf8)
     return size;
 }
 
-template <class T>
-T* resized(T* items, size_t count)
-{
-    void* bytes = std::realloc(items, count > 0 ? count * sizeof(T) : 1);
-    if (!bytes)
-        throw std::bad_alloc();
-    return static_cast<T*>(bytes);
-}
-
 // The table of where each line begins, grown as lines are made.
 struct Starts {
     StartTable table;
