@@ -194,7 +194,7 @@ TEST_F(SoakTest, RandomPressesThroughEveryScreen)
     workspace.write("lumora.cfg", config);
     display.loadSettings();
 
-    const long presses = numberFromEnvironment("LUMORA_SOAK_PRESSES", UnderAddressSanitizer ? 20000 : 100000);
+    const long presses = numberFromEnvironment("LUMORA_SOAK_PRESSES", scaled(100000));
     const unsigned seed = static_cast<unsigned>(numberFromEnvironment("LUMORA_SOAK_SEED", 20261217));
     std::mt19937 random(seed);
     long residentAtTenth = 0;

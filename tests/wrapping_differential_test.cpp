@@ -585,11 +585,14 @@ public:
     }
 
     // One logical line: empty, short, a paragraph of many rows, or a long paragraph; sometimes
-    // with leading spaces or runs of spaces.
+    // with leading spaces or runs of spaces. The paragraphs are shorter in the slow builds.
     std::string line()
     {
+        static const uint32_t many = static_cast<uint32_t>(scaled(120, 30));
+        static const uint32_t longLeast = static_cast<uint32_t>(scaled(300, 60));
+        static const uint32_t longMore = static_cast<uint32_t>(scaled(400, 80));
         uint32_t kind = below(10);
-        uint32_t words = kind == 0 ? 0 : kind < 4 ? below(8) : kind < 9 ? 10 + below(120) : 300 + below(400);
+        uint32_t words = kind == 0 ? 0 : kind < 4 ? below(8) : kind < 9 ? 10 + below(many) : longLeast + below(longMore);
         std::string line = below(6) == 0 ? std::string(1 + below(3), ' ') : "";
         for (uint32_t i = 0; i < words; ++i) {
             if (i > 0)
@@ -701,7 +704,7 @@ TEST_F(WrappingDifferentialTest, WrapLineGivesThePlainPieces)
         SCOPED_TRACE(describe(layout));
         useLayout(layout);
         Generator random(1);
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < scaled(60, 12); ++i) {
             std::string line = random.line();
             SCOPED_TRACE("line " + std::to_string(i) + ": " + line.substr(0, 60));
             ASSERT_EQ(difference(wrapLine(line), reference::wrapLine(line)), "");
@@ -720,7 +723,7 @@ TEST_F(WrappingDifferentialTest, RememberedBreaksGiveThePlainPiecesOfEveryRestAn
         useLayout(layout);
         Generator random(2);
         std::vector<std::string> lines;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < scaled(14, 6); ++i)
             lines.push_back(random.line());
         document.lines = lines;
         LineBreakCache cache;
@@ -756,7 +759,7 @@ TEST_F(WrappingDifferentialTest, BreaksForgottenUnderATinyBoundAreMadeAgainExact
         useLayout(layout);
         Generator random(5);
         std::vector<std::string> lines;
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < scaled(14, 6); ++i)
             lines.push_back(random.line());
         document.lines = lines;
         constexpr size_t Bound = 4096;
@@ -768,7 +771,7 @@ TEST_F(WrappingDifferentialTest, BreaksForgottenUnderATinyBoundAreMadeAgainExact
             largestLine = std::max(largestLine, line.size());
         // The lines are asked for in a random order, each from a few offsets, so that every line
         // is forgotten and made again many times, from its start and from the middle.
-        for (int ask = 0; ask < 300; ++ask) {
+        for (int ask = 0; ask < scaled(300, 60); ++ask) {
             const int32_t index = static_cast<int32_t>(random.below(static_cast<uint32_t>(lines.size())));
             const std::string& line = lines[static_cast<size_t>(index)];
             const size_t offset = random.below(4) == 0 ? 0 : random.below(static_cast<uint32_t>(line.size() + 1));
@@ -843,7 +846,7 @@ void readAroundComparingWithThePlainPages(WrappingDifferentialTest& test)
             display.ScrollBarPos = justify;
             Generator random(static_cast<uint32_t>(3 + justify), Generator::Letters::Drawable);
             std::vector<std::string> lines;
-            for (int i = 0; i < 12; ++i)
+            for (int i = 0; i < scaled(12, 6); ++i)
                 lines.push_back(random.line());
             document.lines = lines;
             const int32_t n = static_cast<int32_t>(lines.size());
@@ -857,7 +860,7 @@ void readAroundComparingWithThePlainPages(WrappingDifferentialTest& test)
             // Between presses the view makes row breaks ahead for a while: none, a few moments or
             // until all are made. The pages must not depend on how far it got.
             Generator pauses(static_cast<uint32_t>(40 + justify));
-            for (int step = 0; step < 70; ++step) {
+            for (int step = 0; step < scaled(70, 20); ++step) {
                 top = topIsAnchor ? document.anchorPos : document.drawPos;
                 end = topIsAnchor ? document.drawPos : document.anchorPos;
                 for (uint32_t moments = pauses.below(3) == 0 ? 0 : pauses.below(2) ? 1 + pauses.below(4) : 1000;
@@ -931,13 +934,14 @@ TEST_F(WrappingDifferentialTest, OnePassLoadingGivesThePlainLines)
     Generator random(9);
     const char* const Pieces[] = { "word", " ", "  lead", "\n", "\n\n", "\r\n", "\r\n\r\n", "\r", "\xEF\xBB\xBF",
         "\x91", "\x92", "\x93", "\x94", "\x97", "\x85", "\x1F", "\x96", "\xC3\xA9", "x" };
-    for (int i = 0; i < 400; ++i) {
+    const int texts = scaled(400, 80);
+    for (int i = 0; i < texts; ++i) {
         // Later texts have long lines, so that typographic characters also fall in every place
-        // of the blocks that plain text passes at once, and the last ones paragraphs and lines
+        // of the blocks that plain text passes at once, and the last eight paragraphs and lines
         // larger than the loader builds in its scratch buffer.
-        const bool longLines = i >= 200;
-        const bool huge = i >= 392;
-        const uint32_t keepLineBreak = i == 399 ? 0 : huge ? 2000 : 10;
+        const bool longLines = i >= texts / 2;
+        const bool huge = i >= texts - 8;
+        const uint32_t keepLineBreak = i == texts - 1 ? 0 : huge ? 2000 : 10;
         std::string text;
         uint32_t parts = huge ? 40000 : random.below(longLines ? 400 : 60);
         for (uint32_t p = 0; p < parts; ++p) {

@@ -224,7 +224,7 @@ echo "cross.sh: built for $ARCH in $(($(date +%s) - BUILD_START)) s: $BUILD/lumo
 LOG="$BUILD/ctest.log"
 TEST_START=$(date +%s)
 status=0
-(cd "$BUILD" && ctest --output-on-failure --timeout 900) 2>&1 | tee "$LOG" || status=$?
+(cd "$BUILD" && ctest --output-on-failure --timeout 900 -j "$JOBS") 2>&1 | tee "$LOG" || status=$?
 line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$LOG" | tail -n 1 || true)
 passed=0
 failed=1

@@ -3,7 +3,9 @@
 # (build/) and once in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/); then builds for 32-bit ARM and runs the test programs under emulation
 # (build-armhf/, tools/cross.sh). Ends with one summary line, "lumora: N passed, M failed, K
-# skipped", and the reason of every skip; the exit status is 0 only when nothing failed.
+# skipped", which counts test programs and checks (a GoogleTest program counts once, however many
+# tests it holds), followed by one "skipped:" line for each of the K skipped programs with the
+# tests in it that could not run and why; the exit status is 0 only when nothing failed.
 # A test that cannot run here is skipped (a test program whose tests were skipped and none failed
 # shows as "Skipped" in CTest). With CI=true, a test that lacks what tools/setup.sh installs fails
 # instead; one that lacks what only the machine can give (root, /dev/fuse) stays a listed skip.
@@ -11,7 +13,8 @@
 #   bash tools/test.sh
 #
 # Works without an X display (the end-to-end tests start their own virtual X server) and without
-# standard input. LUMORA_JOBS sets the number of parallel compile jobs (default 2).
+# standard input. LUMORA_JOBS sets the number of parallel compile jobs and of test programs run at
+# once (default 2; the end-to-end scripts always run alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -46,14 +49,31 @@ step()
     TIMINGS+=("$(printf '%-32s %4d s' "$name" $(($(date +%s) - begin)))")
 }
 
-# The last lines: the totals, then why each skipped test was skipped.
+# The last lines: the totals of test programs and checks, then each skipped program with the
+# tests in it that were skipped and why.
 print_summary()
 {
-    echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed, $TOTAL_SKIPPED skipped"
+    echo "lumora: $TOTAL_PASSED passed, $TOTAL_FAILED failed, $TOTAL_SKIPPED skipped (test programs and checks)"
     local reason
     for reason in ${SKIP_REASONS[@]+"${SKIP_REASONS[@]}"}; do
-        echo "  skipped: $reason"
+        echo "  $reason"
     done
+}
+
+# Adds a "skipped:" entry for every program that CTest reported as skipped in the log of a pass,
+# with the "SKIPPED Suite.Test: reason" lines that program printed (from CTest's LastTest.log of the
+# build folder), so that the summary lists exactly what its skipped count counts.
+note_skipped_programs()
+{
+    local label=$1 ctestLog=$2 buildDir=$3 program details
+    while IFS= read -r program; do
+        [ -n "$program" ] || continue
+        details=$(awk -v wanted="$program" '
+            /^[0-9]+\/[0-9]+ Testing: / { current = $3 }
+            /^SKIPPED / && current == wanted { sub(/^SKIPPED /, ""); print "      " $0 }' \
+            "$buildDir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+        SKIP_REASONS+=("skipped: $label $program${details:+$'\n'$details}")
+    done < <(sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+) \((Skipped|Disabled)\)$/\1/p' "$ctestLog")
 }
 
 print_timings()
@@ -96,7 +116,7 @@ run_ctest()
     shift 2
     local log="$LOGS/ctest-$label.log"
     local status=0
-    (cd "$buildDir" && ctest --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log" || status=$?
+    (cd "$buildDir" && ctest --output-on-failure --timeout 600 -j "$JOBS" "$@") 2>&1 | tee "$log" || status=$?
     local line failed= total= skipped
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
@@ -106,10 +126,7 @@ run_ctest()
     # CTest counts a skipped test among the passed ones in that line; it lists them apart, as
     # "  12 - name (Skipped)", and the test program's output names each skipped test and why.
     skipped=$(grep -cE '^[[:space:]]*[0-9]+ - [^ ]+ \((Skipped|Disabled)\)$' "$log" || true)
-    local reason
-    while IFS= read -r reason; do
-        [ -n "$reason" ] && SKIP_REASONS+=("$label: ${reason#SKIPPED }")
-    done < <(grep -h '^SKIPPED ' "$buildDir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    note_skipped_programs "$label" "$log" "$buildDir"
     count_pass "$label" "$status" "${total:+$((total - failed - skipped))}" "$failed" "CTest gave no result in $label" "$skipped"
     if [ "$total" = 0 ]; then
         echo "test.sh: no test ran in $label" >&2
@@ -187,10 +204,7 @@ run_cross()
         failed=$(sed -E 's/.*: ([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$line")
         [[ $line != *skipped ]] || skipped=$(sed -E 's/.*, ([0-9]+) skipped$/\1/' <<<"$line")
     fi
-    local reason
-    while IFS= read -r reason; do
-        [ -n "$reason" ] && SKIP_REASONS+=("$arch: ${reason#SKIPPED }")
-    done < <(grep -h '^SKIPPED ' "$ROOT/build-$arch/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    note_skipped_programs "$arch" "$log" "$ROOT/build-$arch"
     count_pass "$arch" "$status" "$passed" "$failed" "the $arch build or its tests gave no result" "$skipped"
     # A build or bundle check that failed after its tests passed counts as one failure.
     if [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$status" != 0 ]; then

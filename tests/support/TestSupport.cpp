@@ -30,6 +30,22 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     zipClose(zip, nullptr);
 }
 
+double testScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("LUMORA_TEST_SCALE");
+        double value = text && *text ? std::strtod(text, nullptr) : 1.0;
+        return value > 0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+int scaled(int full, int least)
+{
+    const int value = static_cast<int>(full * testScale() + 0.5);
+    return value > least ? value : least;
+}
+
 bool inCi()
 {
     const char* ci = std::getenv("CI");

@@ -25,6 +25,15 @@ bool inCi();
 // The exit status of a test program in which a test was skipped and none failed.
 constexpr int SkippedStatus = 77;
 
+// How much of their full size the differential, soak and random-text tests run, from
+// LUMORA_TEST_SCALE: 1 (the default, the optimised build's depth), lower in the builds that run
+// many times slower (the sanitizer build, the builds for the handheld run under emulation), so
+// that those still run every case, on fewer or shorter texts, well within their time. Never
+// above 1 unless asked, never 0.
+double testScale();
+// A count or length of a full-size run, scaled by testScale() and never below least.
+int scaled(int full, int least = 1);
+
 // Ends a test that cannot run here as skipped, with its reason in the log; but in CI a test that
 // lacks what the setup installs fails, as the setup should have installed it.
 #define LUMORA_SKIP(lack, reason)                                                                          \
