@@ -127,12 +127,27 @@ run_ctest()
     # "  12 - name (Skipped)", and the test program's output names each skipped test and why.
     skipped=$(grep -cE '^[[:space:]]*[0-9]+ - [^ ]+ \((Skipped|Disabled)\)$' "$log" || true)
     note_skipped_programs "$label" "$log" "$buildDir"
+    print_slowest "$label" "$log" 600
     count_pass "$label" "$status" "${total:+$((total - failed - skipped))}" "$failed" "CTest gave no result in $label" "$skipped"
     if [ "$total" = 0 ]; then
         echo "test.sh: no test ran in $label" >&2
         FAILED_PASSES+=("$label (no tests)")
         TOTAL_FAILED=$((TOTAL_FAILED + 1))
     fi
+}
+
+# Prints the slowest test programs of a pass from its CTest log, with the share of the timeout each
+# used, so that the log shows how far every program stays from its timeout.
+print_slowest()
+{
+    local label=$1 ctestLog=$2 timeout=$3
+    echo
+    echo "=== slowest test programs in $label (timeout $timeout s)"
+    sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [. ]*[^0-9]* ([0-9.]+) sec$/\2 \1/p' "$ctestLog" \
+        | sort -rn | head -n 8 | while read -r seconds name; do
+            printf '  %-36s %7.1f s  %3d%% of the timeout\n' "$name" "$seconds" \
+                "$(awk -v s="$seconds" -v t="$timeout" 'BEGIN { printf "%d", 100 * s / t }')"
+        done
 }
 
 configure()
@@ -205,6 +220,7 @@ run_cross()
         [[ $line != *skipped ]] || skipped=$(sed -E 's/.*, ([0-9]+) skipped$/\1/' <<<"$line")
     fi
     note_skipped_programs "$arch" "$log" "$ROOT/build-$arch"
+    print_slowest "$arch" "$log" 900
     count_pass "$arch" "$status" "$passed" "$failed" "the $arch build or its tests gave no result" "$skipped"
     # A build or bundle check that failed after its tests passed counts as one failure.
     if [ -n "$passed" ] && [ "$failed" = 0 ] && [ "$status" != 0 ]; then
