@@ -308,6 +308,44 @@ TEST_F(TextScriptsTest, EveryRowOfAParagraphTakesTheParagraphsDirection)
     EXPECT_EQ(countCanvasPixelsOtherThan(latin + 1, 26, 316 - latin - 1, 13, display.MainBG), 0);
 }
 
+TEST_F(TextScriptsTest, ATextWithRightToLeftLettersIsMeasuredInTheOrderItIsShown)
+{
+    // U+FFFD reaches one pixel past its advance in DejaVu Sans at 16, so a text is one pixel wider
+    // when it is shown last than when another glyph follows it. Each text is measured as the font
+    // engine measures its shown order, run by run where a font lends letters (the ideographic full
+    // stop comes from WenQuanYi Micro Hei).
+    useReadingFont("DejaVuSans.ttf", 16);
+    OpenFont dejaVu(DejaVuFontPath, 16);
+    OpenFont cjk(CjkFontPath, 16);
+    ASSERT_NE(cjk.get(), nullptr);
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string shin = "\xD7\xA9";
+    const std::string lamed = "\xD7\x9C";
+    const std::string fullStop = "\xE3\x80\x82";
+    struct Run {
+        TTF_Font* font;
+        std::string text;
+    };
+    const struct {
+        std::string stored;
+        std::vector<Run> shown;
+    } Cases[] = {
+        { replacement + shin, { { dejaVu.get(), shin + replacement } } },
+        { replacement + replacement + shin + lamed, { { dejaVu.get(), lamed + shin + replacement + replacement } } },
+        { shin + " " + replacement, { { dejaVu.get(), replacement + " " + shin } } },
+        { "a" + replacement + shin, { { dejaVu.get(), "a" + replacement + shin } } },
+        { replacement + fullStop + shin, { { dejaVu.get(), shin }, { cjk.get(), fullStop }, { dejaVu.get(), replacement } } },
+    };
+    for (const auto& example : Cases) {
+        int expected = 0;
+        for (const Run& run : example.shown)
+            expected += engineWidth(run.font, run.text);
+        EXPECT_EQ(display.textWidth(example.stored, display.mainFont), expected) << example.stored;
+    }
+    // The first text is wider shown than stored.
+    EXPECT_EQ(engineWidth(dejaVu.get(), shin + replacement), engineWidth(dejaVu.get(), replacement + shin) + 1);
+}
+
 TEST_F(TextScriptsTest, LatinPagesAreTheSameWhetherOrNotFontsToLendAreThere)
 {
     ASSERT_FALSE(loadLines(sourceDir() + "/runtime/library/story.txt").empty());

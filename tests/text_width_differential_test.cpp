@@ -355,6 +355,47 @@ TEST_F(TextWidthDifferentialTest, ChangedStylesAreMeasuredAnewAndUnknownOnesAreL
     EXPECT_EQ(width, engineWidth(font.get(), "AV"));
 }
 
+TEST_F(TextWidthDifferentialTest, ReplacementCharactersBesideLettersOfOtherScriptsMeasureAsTheFontEngineMeasures)
+{
+    // U+FFFD reaches past its advance in some fonts (one pixel in DejaVu Sans at 16), so the
+    // width of a text depends on whether it comes last: it stands before and after letters of
+    // other scripts, some of which each font lacks, the right-to-left ones also in the order they
+    // are shown.
+    static const char* const Texts[] = {
+        "\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD",                     // U+FFFD alone and twice
+        "\xEF\xBF\xBD\xD7\xA9", "\xD7\xA9\xEF\xBF\xBD",                 // Hebrew shin, in both orders
+        "\xEF\xBF\xBD\xD7\xA9\xD7\x9C", "\xD7\x9C\xD7\xA9\xEF\xBF\xBD", // shin lamed
+        "\xEF\xBF\xBD\xD8\xB3", "\xD8\xB3\xEF\xBF\xBD",                 // Arabic seen
+        "\xEF\xBF\xBD\xEF\xBA\xB3\xEF\xBA\xB4",                         // and two of its joined forms
+        "\xEF\xBF\xBD\xE4\xB8\xAD", "\xE4\xB8\xAD\xEF\xBF\xBD",         // a Chinese letter
+        "\xEF\xBF\xBD\xE3\x80\x82\xD7\xA9",                             // ideographic full stop, shin
+        "\xEF\xBF\xBD\xE3\x82\xAB\xE6\x96\x87",                         // katakana, Chinese
+        "\xEF\xBF\xBD\xED\x95\x9C", "\xED\x95\x9C\xEF\xBF\xBD",         // Korean
+        "\xEF\xBF\xBD\xCE\xB1\xD0\xB1",                                 // Greek, Cyrillic
+        "\xEF\xBF\xBD" "a", "W\xEF\xBF\xBD",                            // Latin
+        "\xEF\xBF\xBD \xD7\xA9", "\xD7\xA9 \xEF\xBF\xBD",               // with a space
+        "\xE3\x80\x82\xD7\xA9", "\xD7\xA9\xE3\x80\x82",                 // no U+FFFD
+    };
+    const std::vector<std::string> texts(std::begin(Texts), std::end(Texts));
+    const FontFile Fonts[] = {
+        { "Vera", VeraFontPath },
+        { "Liberation Sans", SansFontPath },
+        { "DejaVu Sans", DejaVuFontPath },
+        { "WenQuanYi Micro Hei", CjkFontPath },
+    };
+    for (const FontFile& file : Fonts) {
+        for (int size : { 6, 10, 13, 16, 20, 24, 40 }) {
+            for (Style style : { Style::Normal, Style::Bold }) {
+                SCOPED_TRACE(std::string(file.name) + " " + std::to_string(size) + (style == Style::Bold ? " bold" : ""));
+                OpenFont font(file.path, size, style);
+                ASSERT_NE(font.get(), nullptr);
+                ASSERT_EQ(firstDifference(measures, font.get(), texts), "");
+            }
+            measures.forget();
+        }
+    }
+}
+
 TEST_F(TextWidthDifferentialTest, MixedRowsMeasureRunByRunAsTheFontEngineMeasuresEachRunInItsOwnFont)
 {
     // Rows mixing Latin, Cyrillic, Greek, Hebrew, Arabic and its presentation forms, ideographs,

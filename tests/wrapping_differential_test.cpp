@@ -94,17 +94,30 @@ struct WrapMeasures {
 
 // The reference measures what the display draws: bytes that are no well-formed UTF-8 and
 // characters beyond 16 bits, which the font engine would take for other characters, are drawn
-// as U+FFFD (the working folder has no fonts to lend letters, so the reading font draws all).
+// as U+FFFD (the working folder has no fonts to lend letters, so the reading font draws all), and
+// the characters are drawn in display order, in the direction of the text's own first strong
+// letter. The order counts: a glyph that reaches past its advance (U+FFFD does by one pixel in
+// DejaVu Sans) widens the text only when it is drawn last, so U+FFFD before a Hebrew letter is
+// one pixel wider shown right to left than in the order it is stored.
 int widthOf(const std::string& text)
 {
     std::string drawn;
+    bool reordered = false;
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         uint32_t character = decodeCharacter(text, i, length);
         i += length;
         appendUtf8(drawn, character > 0xFFFF ? ReplacementCharacter : character);
+        reordered = reordered || asksForReordering(character);
     }
-    return drawn.empty() ? 0 : WrapMeasures::engineWidth(drawn);
+    // A text that holds no right-to-left letter (nor any other character that asks for
+    // reordering) is shown in the order it is stored.
+    if (!reordered)
+        return drawn.empty() ? 0 : WrapMeasures::engineWidth(drawn);
+    static TextLayout layout;
+    std::string shown;
+    layout.displayOrder(drawn, firstStrongDirection(drawn), shown);
+    return shown.empty() ? 0 : WrapMeasures::engineWidth(shown);
 }
 
 bool fits(const std::string& rest, size_t bytes, const WrapMeasures& measures)
