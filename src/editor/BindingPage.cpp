@@ -1,9 +1,7 @@
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
-#include "settings/TextFields.h"
 #include "settings/ValueReaders.h"
-
 
 using namespace editor_pages;
 
@@ -49,17 +47,13 @@ void editBinding(SettingsEditor& editor, const std::string& name, std::string& v
     Display& display = editor.display;
     Input& input = display.input;
 
+    // The codes are read as the settings loader reads them, so that the page shows the buttons
+    // the program binds; a piece without a second code shows "None" there.
     value = withoutQuotes(value);
     std::vector<int> buttons;
-    for (const std::string& part : splitFields(value, ",")) {
-        const size_t plus = part.find('+');
-        if (plus == std::string::npos) {
-            buttons.push_back(readDecimal(part));
-            buttons.push_back(-1);
-        } else {
-            buttons.push_back(readDecimal(part.substr(0, plus)));
-            buttons.push_back(readDecimal(part.substr(plus + 1)));
-        }
+    for (const BindingPiece& piece : readBindingPieces(value)) {
+        buttons.push_back(piece.first);
+        buttons.push_back(piece.second.value_or(-1));
     }
     // Bindings beyond the third stay in the list but are never shown or written.
     while (buttons.size() < 6)

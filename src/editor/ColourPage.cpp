@@ -1,6 +1,7 @@
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
+#include "settings/ValueReaders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,31 +9,6 @@
 using namespace editor_pages;
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads the two characters at the offset as a hexadecimal number, up to the first character that
-// is not a hexadecimal digit. Characters beyond the end of a short value are simply missing.
-int readComponent(const std::string& digits, size_t offset)
-{
-    int result = 0;
-    for (size_t i = offset; i < offset + 2 && i < digits.size(); ++i) {
-        const int digit = hexDigit(digits[i]);
-        if (digit < 0)
-            break;
-        result = result * 16 + digit;
-    }
-    return result;
-}
 
 std::string hexOf(const int components[3])
 {
@@ -48,8 +24,10 @@ void editColour(SettingsEditor& editor, const std::string& name, std::string& va
     Display& display = editor.display;
     Input& input = display.input;
 
+    // The colour as the settings loader reads it.
     value = withoutQuotes(value);
-    int components[3] = { readComponent(value, 0), readComponent(value, 2), readComponent(value, 4) };
+    const Colour read = readColour(value);
+    int components[3] = { read.red, read.green, read.blue };
     int current = 0;
     std::string hexText;
     bool redraw = true;

@@ -123,8 +123,9 @@ void editNumber(SettingsEditor& editor, const std::string& name, std::string& va
     Input& input = display.input;
     const NumberRules rules = rulesFor(page);
 
-    // Shown as read, even outside the page's range; the first step brings it under the rules.
-    int number = readAutoBase(value);
+    // Read as the settings loader reads it, and shown as read, even outside the page's range; the
+    // first step brings it under the rules.
+    int number = readDecimal(value);
     std::string numberText;
     bool redraw = true;
 
