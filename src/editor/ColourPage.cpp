@@ -22,7 +22,6 @@ std::string hexOf(const int components[3])
 void editColour(SettingsEditor& editor, const std::string& name, std::string& value)
 {
     Display& display = editor.display;
-    Input& input = display.input;
 
     // The colour as the settings loader reads it.
     value = withoutQuotes(value);
@@ -30,72 +29,63 @@ void editColour(SettingsEditor& editor, const std::string& name, std::string& va
     int components[3] = { read.red, read.green, read.blue };
     int current = 0;
     std::string hexText;
-    bool redraw = true;
 
-    for (;;) {
-        if (redraw) {
-            const int W = display.logicalWidth;
-            const int H = display.logicalHeight;
-            const int Hm = display.menuLineHeight;
-            TTF_Font* font = display.menuFont;
-            drawPageFrame(display, name,
-                { actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + " = " + display.labels[5],
-                    actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = "
-                        + display.labels[6],
-                    acceptAbandonLine(display) });
-            for (int c = 1; c <= 3; ++c) {
-                const std::string number = std::to_string(components[c - 1]);
-                if (c - 1 == current) {
-                    const int tw = display.textWidth(number, font);
-                    display.fillRoundRect(c * (W / 4) - 5 - tw / 2, H / 3 - Hm / 2, 2 * (tw + 5), 2 * Hm, 4,
-                        display.MenuHiBG);
-                }
-                display.drawText(c * (W / 4), H / 3, number, font);
+    auto drawColour = [&] {
+        const int W = display.logicalWidth;
+        const int H = display.logicalHeight;
+        const int Hm = display.menuLineHeight;
+        TTF_Font* font = display.menuFont;
+        for (int c = 1; c <= 3; ++c) {
+            const std::string number = std::to_string(components[c - 1]);
+            if (c - 1 == current) {
+                const int tw = display.textWidth(number, font);
+                display.fillRoundRect(c * (W / 4) - 5 - tw / 2, H / 3 - Hm / 2, 2 * (tw + 5), 2 * Hm, 4,
+                    display.MenuHiBG);
             }
-            hexText = hexOf(components);
-            display.drawText(W / 2 - display.textWidth(hexText, font) / 2, H / 2, hexText, font);
-            display.fillRoundRect(W / 2 - 20, H / 2 + 31, 40, 20, 2,
-                Colour { components[0], components[1], components[2] });
-            display.present();
-            redraw = false;
+            display.drawText(c * (W / 4), H / 3, number, font);
         }
-
-        input.poll();
+        hexText = hexOf(components);
+        display.drawText(W / 2 - display.textWidth(hexText, font) / 2, H / 2, hexText, font);
+        display.fillRoundRect(W / 2 - 20, H / 2 + 31, 40, 20, 2, Colour { components[0], components[1], components[2] });
+    };
+    auto change = [&](Input& input) {
+        bool moved = false;
         int& component = components[current];
         if (input.triggered(Action::LineUp)) {
             component = std::max(component - 1, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::LineDown)) {
             component = std::min(component + 1, 255);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::PageUp)) {
             component = std::max(component - 10, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::PageDown)) {
             component = std::min(component + 10, 255);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Left)) {
             current = std::max(current - 1, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Right)) {
             current = std::min(current + 1, 2);
-            redraw = true;
+            moved = true;
         }
-        switch (askPageEnd(input)) {
-        case PageEnd::Accept:
-            // The colour as last drawn: a change made in this same poll is not taken.
-            value = quoted(hexText);
-            return;
-        case PageEnd::Abandon:
-            value = quoted(value);
-            return;
-        case PageEnd::Stay:
-            break;
-        }
-    }
+        return moved;
+    };
+    const std::vector<std::string> help = {
+        actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + " = " + display.labels[5],
+        actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = " + display.labels[6],
+        acceptAbandonLine(display),
+    };
+    // Accepting stores the colour as last drawn: a change made in the same poll is not taken.
+    // Abandoning puts the digits back between quotes, as they were.
+    if (runPage(display, name, help, drawColour, change) == PageEnd::Accept)
+        value = quoted(hexText);
+    else
+        value = quoted(value);
 }
