@@ -28,7 +28,7 @@
 //   flags, ScrollBarPos         decimal          as read                   0 or 1
 //   colours                     hexadecimal      0..255 per component      0..255 per component
 //                               pairs
-//   bindings                    codes in         as read                   -1 (none) .. 18 per code
+//   bindings                    codes in         as read                   0..18 per code, or none
 //                               automatic base
 
 // A decimal whole number: leading white space and one sign are allowed, reading stops at the
