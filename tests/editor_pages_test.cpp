@@ -5,10 +5,12 @@
 
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
+#include "settings/ValueReaders.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 using namespace testing_support;
@@ -248,9 +250,9 @@ TEST_F(EditorPagesTest, NumberPagesStepWithinTheirRanges)
         { P::KeyTiming, "1990", { A::PageDown }, Finish::Accept, "2000" },
         { P::ShutOffTime, "60", { A::PageUp }, Finish::Accept, "30" },
         { P::ShutOffTime, "590", { A::LineDown }, Finish::Accept, "600" },
-        // Automatic base on entry, plain decimal on accept.
-        { P::KeyTiming, "010", {}, Finish::Accept, "8" },
-        { P::KeyTiming, "0x10", {}, Finish::Accept, "16" },
+        // Read in decimal on entry, as the settings loader reads it; plain decimal on accept.
+        { P::KeyTiming, "010", {}, Finish::Accept, "10" },
+        { P::KeyTiming, "0x10", {}, Finish::Accept, "0" },
         { P::KeyTiming, "0x10", {}, Finish::Abandon, "0x10" },
         { P::KeyTiming, " -5ms", {}, Finish::Accept, "-5" },
         { P::KeyTiming, "abc", {}, Finish::Accept, "0" },
@@ -303,5 +305,139 @@ TEST_F(EditorPagesTest, TogglePageShowsLeftAndRightForTheScrollBarSide)
         script.hold({ 8 });
         std::string value = "1";
         editToggle(settingsEditor, name, value);
+    }
+}
+
+// The one reading of each kind of value, on the texts a hand-edited file may hold: leading zeros,
+// hexadecimal marks, signs, numbers beyond 32 bits and no number at all.
+TEST(ValueReaders, ReadEachKindOneWay)
+{
+    struct Case {
+        const char* text;
+        int32_t decimal;
+        int32_t buttonCode;
+    };
+    const Case numbers[] = {
+        { "010", 10, 8 },
+        { "0x10", 0, 16 },
+        { "0X1f", 0, 31 },
+        { "0x", 0, 0 },
+        { "09", 9, 0 },
+        { "-1", -1, -1 },
+        { " +7ms", 7, 7 },
+        { "99999999999", INT32_MAX, INT32_MAX },
+        { "-99999999999", INT32_MIN, INT32_MIN },
+        { "0x7FFFFFFFF", 0, INT32_MAX },
+        { "abc", 0, 0 },
+        { "", 0, 0 },
+    };
+    for (const Case& c : numbers) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readDecimal(c.text), c.decimal);
+        EXPECT_EQ(readButtonCode(c.text), c.buttonCode);
+    }
+
+    auto pieces = [](const std::string& text) {
+        std::string shown;
+        for (const BindingPiece& piece : readBindingPieces(text))
+            shown += "(" + std::to_string(piece.first) + (piece.second ? "+" + std::to_string(*piece.second) : "") + ")";
+        return shown;
+    };
+    EXPECT_EQ(pieces("010+0x0C"), "(8+12)");
+    EXPECT_EQ(pieces("1,2,3,4"), "(1)(2)(3)(4)");
+    EXPECT_EQ(pieces(""), "(0)");
+    EXPECT_EQ(pieces("3+"), "(3+0)");
+    EXPECT_EQ(pieces("1+2+3,,x"), "(1+2)(0)(0)");
+    EXPECT_EQ(pieces("-1+25"), "(-1+25)");
+
+    EXPECT_EQ(readColour("ff8000"), (Colour { 255, 128, 0 }));
+    EXPECT_EQ(readColour("a0b0c"), (Colour { 160, 176, 12 }));
+    EXPECT_EQ(readColour("1G2345"), (Colour { 1, 35, 69 }));
+    EXPECT_EQ(readColour("0x1234"), (Colour { 0, 18, 52 }));
+    EXPECT_EQ(readColour(""), (Colour { 0, 0, 0 }));
+}
+
+// A page opened on a stored value and accepted at once stores what the settings loader read from
+// it: the editor reads every value as the loader does, so "010" is the same code, the same number
+// and never a different one once the page has rewritten it.
+TEST_F(EditorPagesTest, AcceptingAtOnceKeepsWhatTheLoaderReads)
+{
+    auto loaded = [this](const std::string& line, auto read) {
+        workspace.loadConfig(shippedConfig() + line + "\n");
+        return read();
+    };
+    auto hibernate = [] {
+        std::string pairs;
+        for (const ButtonPair& pair : input.binding(Action::Hibernate).pairs)
+            pairs += "(" + std::to_string(pair.first) + "," + std::to_string(pair.second) + ")";
+        return pairs;
+    };
+    for (const char* value : { "\"010\"", "\"0x10+010\"", "\"0X11+ 07\"", "\"09\"", "\"25\"", "\"7,,3\"", "\"\"",
+             "\"99999999999\"", "\"4+,abc\"", "\"1,2,3,4\"" }) {
+        SCOPED_TRACE(value);
+        const std::string before = loaded(std::string("Hibernate=") + value, hibernate);
+        const std::string stored = run(bindingPage, value, {});
+        SetUp();
+        EXPECT_EQ(loaded("Hibernate=" + stored, hibernate), before) << "stored " << stored;
+    }
+
+    auto keyDelay = [] { return input.KeyDelay; };
+    for (const char* value : { "010", "0x10", "-1", " +70ms", "99999999999", "abc", "" }) {
+        SCOPED_TRACE(value);
+        const int32_t before = loaded(std::string("KeyDelay=") + value, keyDelay);
+        const std::string stored = run(
+            [](std::string& v) { editNumber(settingsEditor, "KeyDelay", v, NumberPage::KeyTiming); }, value, {});
+        SetUp();
+        EXPECT_EQ(loaded("KeyDelay=" + stored, keyDelay), before) << "stored " << stored;
+    }
+
+    auto mainFG = [] { return display.MainFG; };
+    for (const char* value : { "\"ff8000\"", "\"a0b0c\"", "\"1G2345\"", "\"0x1234\"", "\"\"", "\"FF80\"" }) {
+        SCOPED_TRACE(value);
+        const Colour before = loaded(std::string("MainFG=") + value, mainFG);
+        const std::string stored = run(colourPage, value, {});
+        SetUp();
+        EXPECT_EQ(loaded("MainFG=" + stored, mainFG), before) << "stored " << stored;
+    }
+}
+
+// Where the editor offers a narrower range than the loader keeps, both stay: the loader keeps a
+// hand-edited value within its own limits, and the page shows it as read and steps it by its own
+// rules, which hold it at the ends of the page's range.
+TEST_F(EditorPagesTest, TheEditorsRangesLieWithinTheLoadersLimits)
+{
+    using P = NumberPage;
+    struct Case {
+        const char* key;
+        P page;
+        const char* value;
+        int32_t loaded;
+        const char* afterLineDown;
+        const char* afterLineUp;
+    };
+    const Case cases[] = {
+        { "MainFontSize", P::FontSize, "200", 200, "38", "199" },
+        { "MainFontSize", P::FontSize, "2", 2, "3", "5" },
+        { "MainFontSize", P::FontSize, "0", 10, "1", "5" },
+        { "Speed", P::Speed, "0", 50, "100", "0" },
+        { "Speed", P::Speed, "70", 70, "100", "0" },
+        { "Speed", P::Speed, "999", 250, "250", "998" },
+        { "LCDShutOff", P::ShutOffTime, "5", 5, "35", "30" },
+        { "KeyDelay", P::KeyTiming, "5000", 5000, "2000", "4950" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        workspace.loadConfig(shippedConfig() + c.key + "=" + c.value + "\n");
+        const std::string key = c.key;
+        const int32_t loaded = key == "MainFontSize" ? display.MainFontSize
+            : key == "Speed"                         ? input.Speed
+            : key == "LCDShutOff"                    ? input.LCDShutOff
+                                                     : input.KeyDelay;
+        EXPECT_EQ(loaded, c.loaded);
+        SetUp();
+        const P page = c.page;
+        auto numberPage = [page](std::string& value) { editNumber(settingsEditor, "Number", value, page); };
+        EXPECT_EQ(run(numberPage, c.value, { A::LineDown }), c.afterLineDown);
+        EXPECT_EQ(run(numberPage, c.value, { A::LineUp }), c.afterLineUp);
     }
 }

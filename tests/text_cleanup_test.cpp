@@ -1,6 +1,7 @@
 // Cutting a document's bytes into logical lines and re-joining hard-wrapped e-text paragraphs.
 
 #include "IconvConversion.h"
+#include "LineSplitting.h"
 
 #include "reading/TextCleanup.h"
 #include "reading/Utf8Check.h"
@@ -20,6 +21,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace testing_support;
 
 namespace {
 

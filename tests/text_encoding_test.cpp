@@ -3,7 +3,9 @@
 // damaged UTF-8 and text that cannot be told or converted stay as they are.
 
 #include "CharacterWalk.h"
+#include "DetectedEncoding.h"
 #include "IconvConversion.h"
+#include "LineSplitting.h"
 #include "TestSupport.h"
 
 #include "reading/DocumentLoading.h"

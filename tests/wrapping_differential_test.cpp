@@ -3,6 +3,7 @@
 // reader first did it): on many generated texts, fonts, sizes and widths, forward and backward,
 // with and without shift, comparing pieces, positions, results and canvas pixels.
 
+#include "LineSplitting.h"
 #include "TestSupport.h"
 
 #include "display/TextLayout.h"

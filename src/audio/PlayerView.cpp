@@ -1,6 +1,7 @@
 #include "audio/AudioPlayer.h"
 
 #include "display/Display.h"
+#include "display/ScrollingList.h"
 #include "input/Input.h"
 
 namespace {
@@ -53,17 +54,20 @@ void AudioPlayer::showPlayer()
         const int H = display.logicalHeight;
         const int rowHeight = display.menuLineHeight;
         const int rows = rowHeight > 0 ? (H - 51) / rowHeight : 0;
-        const int first = currentIndex < rows ? 0 : currentIndex - rows + 1;
+        // The playing entry is highlighted; past the first page it stands on the last row.
+        ScrollingList list(static_cast<int>(playlist.size()));
+        list.setLastRow(rows - 1);
+        list.showOnLastRow(currentIndex);
 
         display.clear();
         display.fillRoundRect(3, 3, W - 6, H - 56, 4, display.MainFG);
         display.fillRoundRect(4, 4, W - 8, H - 58, 4, display.MainBG);
-        for (int r = 0; r < rows; ++r) {
-            const int entry = first + r;
+        for (int r = 0; r <= list.lastRow(); ++r) {
+            const int entry = list.entryOnRow(r);
             const int y = r * rowHeight + 5;
-            if (entry == currentIndex)
+            if (entry == list.highlighted())
                 display.fillRoundRect(6, y, W - 12, rowHeight, 3, display.StatBarBG);
-            if (entry >= 0 && static_cast<size_t>(entry) < playlist.size())
+            if (entry >= 0 && entry < list.count())
                 display.drawTextClipped(8, y, W - 12, rowHeight, baseName(playlist[static_cast<size_t>(entry)]),
                     display.menuFont);
         }

@@ -5,6 +5,7 @@
 #include "browser/FileBrowser.h"
 
 #include "display/Display.h"
+#include "display/ScrollingList.h"
 #include "input/Input.h"
 
 #include <algorithm>
@@ -52,7 +53,6 @@ private:
     void list(FileBrowser::InArchive inArchive);
     void draw();
     int computeLastRow() const;
-    bool handleMovement();
     // Acts on the highlighted entry. Returns true when an entry was chosen.
     bool select();
     void goUpOrInto(const std::string& name);
@@ -62,10 +62,8 @@ private:
     const Chooses m_chooses;
     const std::string m_startPath;
     std::string m_currentPath;
-    int m_topIndex = 1;
-    int m_highlightRow = 0;
-    int m_count = 0;
-    int m_lastRow = 0;
+    // Entry 0, ".", is never shown: the first shown entry is 1.
+    ScrollingList m_list { 0, 1 };
     bool m_redraw = true;
 };
 
@@ -75,9 +73,7 @@ void BrowserScreen::list(FileBrowser::InArchive inArchive)
         m_browser.listFolders(m_currentPath);
     else
         m_browser.listEntries(m_currentPath, inArchive);
-    m_count = m_browser.entryCount();
-    m_topIndex = 1;
-    m_highlightRow = 0;
+    m_list.reset(m_browser.entryCount());
     m_redraw = true;
 }
 
@@ -94,7 +90,7 @@ int BrowserScreen::computeLastRow() const
 
 void BrowserScreen::draw()
 {
-    m_lastRow = computeLastRow();
+    m_list.setLastRow(computeLastRow());
     Display& d = m_display;
     const int W = d.logicalWidth;
     const int H = d.logicalHeight;
@@ -104,10 +100,10 @@ void BrowserScreen::draw()
     d.drawTextClipped(4, 2, W - 6, Hm, m_currentPath, d.menuFont);
     d.fillRoundRect(2, Hm + 8, W - 6, H - 32, 4, d.MainFG);
     d.fillRoundRect(3, Hm + 9, W - 8, H - 34, 4, d.MainBG);
-    d.fillRect(4, (m_highlightRow + 1) * Hm + 10, W - 10, Hm, d.MenuHiBG);
-    for (int row = 0; row <= m_lastRow; ++row) {
-        const int index = m_topIndex + row;
-        if (index >= m_count)
+    d.fillRect(4, (m_list.highlightRow() + 1) * Hm + 10, W - 10, Hm, d.MenuHiBG);
+    for (int row = 0; row <= m_list.lastRow(); ++row) {
+        const int index = m_list.entryOnRow(row);
+        if (index >= m_list.count())
             break;
         const size_t at = static_cast<size_t>(index);
         const std::string& name = m_browser.names[at];
@@ -115,55 +111,6 @@ void BrowserScreen::draw()
         d.drawTextClipped(6, row * Hm + Hm + 10, W - 12, Hm, text, d.menuFont);
     }
     d.present();
-}
-
-// Moves the highlight and the first visible entry; paging moves by lastRow, one less than the
-// number of visible rows. With fewer than two entries nothing is visible and nothing moves.
-bool BrowserScreen::handleMovement()
-{
-    Input& in = m_display.input;
-    const int R = m_lastRow;
-    const int last = m_count - 1;
-    const bool movable = m_count >= 2;
-    if (in.triggered(Action::LineUp)) {
-        if (movable) {
-            if (m_highlightRow > 0)
-                --m_highlightRow;
-            else if (m_topIndex > 1)
-                --m_topIndex;
-        }
-    } else if (in.triggered(Action::LineDown)) {
-        if (movable && m_topIndex + m_highlightRow < last) {
-            if (m_highlightRow < R)
-                ++m_highlightRow;
-            else if (m_topIndex + R < last)
-                ++m_topIndex;
-        }
-    } else if (in.triggered(Action::PageUp)) {
-        if (movable)
-            m_topIndex = std::max(m_topIndex - R, 1);
-    } else if (in.triggered(Action::PageDown)) {
-        if (movable) {
-            m_topIndex = std::min(m_topIndex + R, last);
-            if (m_topIndex + m_highlightRow > last)
-                m_highlightRow = last - m_topIndex;
-        }
-    } else if (in.triggered(Action::GoStart)) {
-        if (movable) {
-            m_topIndex = 1;
-            m_highlightRow = 0;
-        }
-    } else if (in.triggered(Action::GoEnd)) {
-        if (movable) {
-            // The last entry stands on the second-last row; with one visible row it stands on it.
-            m_topIndex = std::clamp(m_count - R, 1, last);
-            m_highlightRow = last - m_topIndex;
-        }
-    } else {
-        return false;
-    }
-    m_redraw = true;
-    return true;
 }
 
 // ".." leaves the current folder or archive for the one that holds it, except at the start folder,
@@ -183,8 +130,8 @@ void BrowserScreen::goUpOrInto(const std::string& name)
 
 bool BrowserScreen::select()
 {
-    const int index = m_topIndex + m_highlightRow;
-    if (m_count < 2 || index < 1 || index >= m_count)
+    const int index = m_list.highlighted();
+    if (m_list.count() < 2 || index < 1 || index >= m_list.count())
         return false;
     const std::string name = m_browser.names[static_cast<size_t>(index)];
     goUpOrInto(name);
@@ -213,8 +160,17 @@ int BrowserScreen::run(std::string& path)
         if (m_redraw)
             draw();
         in.poll();
-        if (handleMovement())
+        // The movements, the first that fires moving the list; paging moves by lastRow, one less
+        // than the number of visible rows.
+        using L = ScrollingList;
+        if (m_list.follow(in,
+                { { Action::LineUp, &L::lineUp }, { Action::LineDown, &L::lineDown }, { Action::PageUp, &L::pageUp },
+                    { Action::PageDown, &L::pageDown }, { Action::GoStart, &L::toStart },
+                    { Action::GoEnd, &L::toEnd } },
+                L::Asking::UntilOneFires)) {
+            m_redraw = true;
             continue;
+        }
         if (in.triggered(Action::Select)) {
             m_redraw = true;
             if (select()) {

@@ -1,9 +1,7 @@
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
-#include "settings/TextFields.h"
 #include "settings/ValueReaders.h"
-
 
 using namespace editor_pages;
 
@@ -47,19 +45,14 @@ int nextCode(int code)
 void editBinding(SettingsEditor& editor, const std::string& name, std::string& value)
 {
     Display& display = editor.display;
-    Input& input = display.input;
 
+    // The codes are read as the settings loader reads them, so that the page shows the buttons
+    // the program binds; a piece without a second code shows "None" there.
     value = withoutQuotes(value);
     std::vector<int> buttons;
-    for (const std::string& part : splitFields(value, ",")) {
-        const size_t plus = part.find('+');
-        if (plus == std::string::npos) {
-            buttons.push_back(readDecimal(part));
-            buttons.push_back(-1);
-        } else {
-            buttons.push_back(readDecimal(part.substr(0, plus)));
-            buttons.push_back(readDecimal(part.substr(plus + 1)));
-        }
+    for (const BindingPiece& piece : readBindingPieces(value)) {
+        buttons.push_back(piece.first);
+        buttons.push_back(piece.second.value_or(-1));
     }
     // Bindings beyond the third stay in the list but are never shown or written.
     while (buttons.size() < 6)
@@ -67,83 +60,73 @@ void editBinding(SettingsEditor& editor, const std::string& name, std::string& v
 
     int cell = 0;
     std::string resultText;
-    bool redraw = true;
 
-    for (;;) {
-        if (redraw) {
-            const int W = display.logicalWidth;
-            const int H = display.logicalHeight;
-            const int Hm = display.menuLineHeight;
-            TTF_Font* font = display.menuFont;
-            drawPageFrame(display, name,
-                { actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + "/"
-                        + actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = "
-                        + display.labels[21],
-                    actionKey(display, Action::PageUp) + "/" + actionKey(display, Action::PageDown) + " = "
-                        + display.labels[7],
-                    acceptAbandonLine(display) });
-            const int plusWidth = display.textWidth("+", font);
-            for (int b = 0; b < 3; ++b) {
-                const int column = (b + 1) * (W / 4);
-                for (int row = 0; row < 2; ++row) {
-                    const int index = 2 * b + row;
-                    const std::string text = buttonName(buttons[static_cast<size_t>(index)]);
-                    const int tw = display.textWidth(text, font);
-                    if (index == cell) {
-                        const int boxY = row == 0 ? H / 4 - Hm / 2 : H / 3 + Hm;
-                        display.fillRoundRect(column - 5 - tw / 2, boxY, tw + 10, 2 * Hm, 4, display.MenuHiBG);
-                    }
-                    const int y = row == 0 ? H / 4 : H / 3 + Hm + Hm / 2;
-                    display.drawText(column - tw / 2, y, text, font);
+    auto drawBindings = [&] {
+        const int W = display.logicalWidth;
+        const int H = display.logicalHeight;
+        const int Hm = display.menuLineHeight;
+        TTF_Font* font = display.menuFont;
+        const int plusWidth = display.textWidth("+", font);
+        for (int b = 0; b < 3; ++b) {
+            const int column = (b + 1) * (W / 4);
+            for (int row = 0; row < 2; ++row) {
+                const int index = 2 * b + row;
+                const std::string text = buttonName(buttons[static_cast<size_t>(index)]);
+                const int tw = display.textWidth(text, font);
+                if (index == cell) {
+                    const int boxY = row == 0 ? H / 4 - Hm / 2 : H / 3 + Hm;
+                    display.fillRoundRect(column - 5 - tw / 2, boxY, tw + 10, 2 * Hm, 4, display.MenuHiBG);
                 }
-                display.drawText(column - plusWidth / 2, H / 3 + 2, "+", font);
+                const int y = row == 0 ? H / 4 : H / 3 + Hm + Hm / 2;
+                display.drawText(column - tw / 2, y, text, font);
             }
-            resultText = storedForm(buttons);
-            display.drawText(W / 2 - display.textWidth(resultText, font) / 2, 2 * (H / 3), resultText, font);
-            display.present();
-            redraw = false;
+            display.drawText(column - plusWidth / 2, H / 3 + 2, "+", font);
         }
-
-        input.poll();
+        resultText = storedForm(buttons);
+        display.drawText(W / 2 - display.textWidth(resultText, font) / 2, 2 * (H / 3), resultText, font);
+    };
+    auto change = [&](Input& input) {
+        bool moved = false;
         int& code = buttons[static_cast<size_t>(cell)];
         if (input.triggered(Action::PageUp)) {
             code = previousCode(code);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::PageDown)) {
             code = nextCode(code);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Left)) {
             cell -= 2;
             if (cell < 0)
                 cell += 6;
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Right)) {
             cell += 2;
             if (cell >= 6)
                 cell -= 6;
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::LineUp)) {
             cell = (cell % 2 == 1) ? cell - 1 : cell + 1;
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::LineDown)) {
             cell = (cell % 2 == 0) ? cell + 1 : cell - 1;
-            redraw = true;
+            moved = true;
         }
-        switch (askPageEnd(input)) {
-        case PageEnd::Accept:
-            // The bindings as last drawn.
-            value = quoted(resultText);
-            return;
-        case PageEnd::Abandon:
-            value = quoted(value);
-            return;
-        case PageEnd::Stay:
-            break;
-        }
-    }
+        return moved;
+    };
+    const std::vector<std::string> help = {
+        actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + "/"
+            + actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = " + display.labels[21],
+        actionKey(display, Action::PageUp) + "/" + actionKey(display, Action::PageDown) + " = " + display.labels[7],
+        acceptAbandonLine(display),
+    };
+    // Accepting stores the bindings as last drawn; abandoning puts the value back between quotes.
+    if (runPage(display, name, help, drawBindings, change) == PageEnd::Accept)
+        value = quoted(resultText);
+    else
+        value = quoted(value);
 }

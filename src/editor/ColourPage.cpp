@@ -1,6 +1,7 @@
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
+#include "settings/ValueReaders.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,31 +9,6 @@
 using namespace editor_pages;
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads the two characters at the offset as a hexadecimal number, up to the first character that
-// is not a hexadecimal digit. Characters beyond the end of a short value are simply missing.
-int readComponent(const std::string& digits, size_t offset)
-{
-    int result = 0;
-    for (size_t i = offset; i < offset + 2 && i < digits.size(); ++i) {
-        const int digit = hexDigit(digits[i]);
-        if (digit < 0)
-            break;
-        result = result * 16 + digit;
-    }
-    return result;
-}
 
 std::string hexOf(const int components[3])
 {
@@ -46,78 +22,70 @@ std::string hexOf(const int components[3])
 void editColour(SettingsEditor& editor, const std::string& name, std::string& value)
 {
     Display& display = editor.display;
-    Input& input = display.input;
 
+    // The colour as the settings loader reads it.
     value = withoutQuotes(value);
-    int components[3] = { readComponent(value, 0), readComponent(value, 2), readComponent(value, 4) };
+    const Colour read = readColour(value);
+    int components[3] = { read.red, read.green, read.blue };
     int current = 0;
     std::string hexText;
-    bool redraw = true;
 
-    for (;;) {
-        if (redraw) {
-            const int W = display.logicalWidth;
-            const int H = display.logicalHeight;
-            const int Hm = display.menuLineHeight;
-            TTF_Font* font = display.menuFont;
-            drawPageFrame(display, name,
-                { actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + " = " + display.labels[5],
-                    actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = "
-                        + display.labels[6],
-                    acceptAbandonLine(display) });
-            for (int c = 1; c <= 3; ++c) {
-                const std::string number = std::to_string(components[c - 1]);
-                if (c - 1 == current) {
-                    const int tw = display.textWidth(number, font);
-                    display.fillRoundRect(c * (W / 4) - 5 - tw / 2, H / 3 - Hm / 2, 2 * (tw + 5), 2 * Hm, 4,
-                        display.MenuHiBG);
-                }
-                display.drawText(c * (W / 4), H / 3, number, font);
+    auto drawColour = [&] {
+        const int W = display.logicalWidth;
+        const int H = display.logicalHeight;
+        const int Hm = display.menuLineHeight;
+        TTF_Font* font = display.menuFont;
+        for (int c = 1; c <= 3; ++c) {
+            const std::string number = std::to_string(components[c - 1]);
+            if (c - 1 == current) {
+                const int tw = display.textWidth(number, font);
+                display.fillRoundRect(c * (W / 4) - 5 - tw / 2, H / 3 - Hm / 2, 2 * (tw + 5), 2 * Hm, 4,
+                    display.MenuHiBG);
             }
-            hexText = hexOf(components);
-            display.drawText(W / 2 - display.textWidth(hexText, font) / 2, H / 2, hexText, font);
-            display.fillRoundRect(W / 2 - 20, H / 2 + 31, 40, 20, 2,
-                Colour { components[0], components[1], components[2] });
-            display.present();
-            redraw = false;
+            display.drawText(c * (W / 4), H / 3, number, font);
         }
-
-        input.poll();
+        hexText = hexOf(components);
+        display.drawText(W / 2 - display.textWidth(hexText, font) / 2, H / 2, hexText, font);
+        display.fillRoundRect(W / 2 - 20, H / 2 + 31, 40, 20, 2, Colour { components[0], components[1], components[2] });
+    };
+    auto change = [&](Input& input) {
+        bool moved = false;
         int& component = components[current];
         if (input.triggered(Action::LineUp)) {
             component = std::max(component - 1, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::LineDown)) {
             component = std::min(component + 1, 255);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::PageUp)) {
             component = std::max(component - 10, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::PageDown)) {
             component = std::min(component + 10, 255);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Left)) {
             current = std::max(current - 1, 0);
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::Right)) {
             current = std::min(current + 1, 2);
-            redraw = true;
+            moved = true;
         }
-        switch (askPageEnd(input)) {
-        case PageEnd::Accept:
-            // The colour as last drawn: a change made in this same poll is not taken.
-            value = quoted(hexText);
-            return;
-        case PageEnd::Abandon:
-            value = quoted(value);
-            return;
-        case PageEnd::Stay:
-            break;
-        }
-    }
+        return moved;
+    };
+    const std::vector<std::string> help = {
+        actionKey(display, Action::Left) + "/" + actionKey(display, Action::Right) + " = " + display.labels[5],
+        actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = " + display.labels[6],
+        acceptAbandonLine(display),
+    };
+    // Accepting stores the colour as last drawn: a change made in the same poll is not taken.
+    // Abandoning puts the digits back between quotes, as they were.
+    if (runPage(display, name, help, drawColour, change) == PageEnd::Accept)
+        value = quoted(hexText);
+    else
+        value = quoted(value);
 }

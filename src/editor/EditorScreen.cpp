@@ -1,4 +1,5 @@
 #include "display/Display.h"
+#include "display/ScrollingList.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
 
@@ -22,7 +23,7 @@ bool contains(const std::string& text, const char* part)
 
 // Draws the list of settings: the title bar, the frame and one row per visible setting, the
 // highlighted one on the highlight colour, names at the left and values right-aligned.
-void drawEditorScreen(SettingsEditor& editor, int selected, int topIndex, int lastRow)
+void drawEditorScreen(SettingsEditor& editor, const ScrollingList& list)
 {
     Display& display = editor.display;
     const int W = display.logicalWidth;
@@ -37,12 +38,12 @@ void drawEditorScreen(SettingsEditor& editor, int selected, int topIndex, int la
     display.drawTextClipped((W - display.textWidth(title, font)) / 2, 2, W - 6, Hm, title, font);
     display.fillRoundRect(2, Hm + 6, W - 6, H + 6 - 2 * Hm, 4, display.MainFG);
     display.fillRoundRect(3, Hm + 7, W - 8, H + 4 - 2 * Hm, 4, display.MainBG);
-    for (int row = 0; row <= lastRow; ++row) {
-        const int i = topIndex + row;
+    for (int row = 0; row <= list.lastRow(); ++row) {
+        const int i = list.entryOnRow(row);
         if (i < 0 || i >= count)
             break;
         const int y = Hm + 10 + row * Hm;
-        if (i == selected)
+        if (i == list.highlighted())
             display.fillRect(3, y, W - 7, Hm, display.MenuHiBG);
         const std::string& name = editor.settingNames[static_cast<size_t>(i)];
         const std::string& value = editor.settingValues[static_cast<size_t>(i)];
@@ -57,58 +58,36 @@ void drawEditorScreen(SettingsEditor& editor, int selected, int topIndex, int la
 void SettingsEditor::run()
 {
     Input& input = display.input;
-    int selected = 0;
-    int topIndex = 0;
+    // The list may hold fewer entries than the value list if a caller filled them unevenly.
+    ScrollingList list(static_cast<int>(std::min(settingNames.size(), settingValues.size())));
     bool leaving = false;
     bool redraw = true;
 
     while (!leaving) {
         const int Hm = display.menuLineHeight > 0 ? display.menuLineHeight : 1;
-        const int lastRow = display.logicalHeight / Hm - 3;
-        // The list may hold fewer entries than the value list if a caller filled them unevenly.
-        const int count = static_cast<int>(std::min(settingNames.size(), settingValues.size()));
+        list.setLastRow(display.logicalHeight / Hm - 3);
 
         if (redraw)
-            drawEditorScreen(*this, selected, topIndex, lastRow);
+            drawEditorScreen(*this, list);
         redraw = false;
 
         input.poll();
         // Every action is asked after every poll, so that several may act in the same poll.
-        // With no settings at all the movements and Select have nothing to act on.
-        if (input.triggered(Action::LineUp)) {
+        // PageUp jumps to the first setting; PageDown moves the highlight a page down and, once it
+        // passes the last row, makes it the first. With no settings at all the movements and
+        // Select have nothing to act on.
+        using L = ScrollingList;
+        if (list.follow(input,
+                { { Action::LineUp, &L::lineUp }, { Action::LineDown, &L::lineDown }, { Action::PageUp, &L::toStart },
+                    { Action::PageDown, &L::jumpDown } },
+                L::Asking::All))
             redraw = true;
-            if (count > 0) {
-                selected = std::max(selected - 1, 0);
-                if (selected < topIndex)
-                    topIndex = selected;
-            }
-        }
-        if (input.triggered(Action::LineDown)) {
-            redraw = true;
-            if (count > 0) {
-                selected = std::min(selected + 1, count - 1);
-                if (selected > topIndex + lastRow)
-                    ++topIndex;
-            }
-        }
-        if (input.triggered(Action::PageUp)) {
-            redraw = true;
-            selected = 0;
-            topIndex = 0;
-        }
-        if (input.triggered(Action::PageDown)) {
-            redraw = true;
-            if (count > 0) {
-                selected = std::min(selected + lastRow, count - 1);
-                if (selected >= topIndex + lastRow)
-                    topIndex = selected;
-            }
-        }
         if (input.triggered(Action::Exit))
             leaving = true;
         if (input.triggered(Action::Select)) {
             redraw = true;
-            if (selected >= 0 && selected < count)
+            const int selected = list.highlighted();
+            if (selected >= 0 && selected < list.count())
                 editSetting(settingNames[static_cast<size_t>(selected)], settingValues[static_cast<size_t>(selected)]);
         }
         if (input.triggered(Action::Menu))

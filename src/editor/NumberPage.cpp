@@ -120,58 +120,49 @@ int toInt(long long number)
 void editNumber(SettingsEditor& editor, const std::string& name, std::string& value, NumberPage page)
 {
     Display& display = editor.display;
-    Input& input = display.input;
     const NumberRules rules = rulesFor(page);
 
-    // Shown as read, even outside the page's range; the first step brings it under the rules.
-    int number = readAutoBase(value);
+    // Read as the settings loader reads it, and shown as read, even outside the page's range; the
+    // first step brings it under the rules.
+    int number = readDecimal(value);
     std::string numberText;
-    bool redraw = true;
 
-    for (;;) {
-        if (redraw) {
-            const int W = display.logicalWidth;
-            const int H = display.logicalHeight;
-            const int Hm = display.menuLineHeight;
-            TTF_Font* font = display.menuFont;
-            drawPageFrame(display, name,
-                { actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = "
-                        + display.labels[static_cast<size_t>(rules.helpLabel)],
-                    acceptAbandonLine(display) });
-            numberText = std::to_string(number);
-            const int tw = display.textWidth(numberText, font);
-            display.fillRoundRect(W / 2 - 5 - tw / 2, H / 2 - Hm / 2, tw + 10, 2 * Hm, 4, display.MenuHiBG);
-            display.drawText(W / 2 - tw / 2, H / 2, numberText, font);
-            display.present();
-            redraw = false;
-        }
-
-        input.poll();
+    auto drawNumber = [&] {
+        const int W = display.logicalWidth;
+        const int H = display.logicalHeight;
+        const int Hm = display.menuLineHeight;
+        TTF_Font* font = display.menuFont;
+        numberText = std::to_string(number);
+        const int tw = display.textWidth(numberText, font);
+        display.fillRoundRect(W / 2 - 5 - tw / 2, H / 2 - Hm / 2, tw + 10, 2 * Hm, 4, display.MenuHiBG);
+        display.drawText(W / 2 - tw / 2, H / 2, numberText, font);
+    };
+    auto step = [&](Input& input) {
+        bool moved = false;
         if (input.triggered(Action::LineUp)) {
             number = toInt(rules.lineUp(page, number));
-            redraw = true;
+            moved = true;
         }
         if (rules.hasPaging && input.triggered(Action::PageUp)) {
             number = toInt(rules.pageUp(page, number));
-            redraw = true;
+            moved = true;
         }
         if (input.triggered(Action::LineDown)) {
             number = toInt(rules.lineDown(page, number));
-            redraw = true;
+            moved = true;
         }
         if (rules.hasPaging && input.triggered(Action::PageDown)) {
             number = toInt(rules.pageDown(page, number));
-            redraw = true;
+            moved = true;
         }
-        switch (askPageEnd(input)) {
-        case PageEnd::Accept:
-            // The number as last drawn, in plain decimal.
-            value = numberText;
-            return;
-        case PageEnd::Abandon:
-            return;
-        case PageEnd::Stay:
-            break;
-        }
-    }
+        return moved;
+    };
+    const std::vector<std::string> help = {
+        actionKey(display, Action::LineUp) + "/" + actionKey(display, Action::LineDown) + " = "
+            + display.labels[static_cast<size_t>(rules.helpLabel)],
+        acceptAbandonLine(display),
+    };
+    // Accepting stores the number as last drawn, in plain decimal; abandoning leaves the value.
+    if (runPage(display, name, help, drawNumber, step) == PageEnd::Accept)
+        value = numberText;
 }

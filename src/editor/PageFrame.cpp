@@ -1,19 +1,13 @@
+// The frame and the loop that the colour, binding, number and two-option pages share, and the
+// texts of their help lines.
+
 #include "display/Display.h"
 #include "editor/SettingsEditor.h"
 #include "input/Input.h"
 
 namespace editor_pages {
 
-std::string actionKey(const Display& display, Action action)
-{
-    return buttonName(display.input.binding(action).pairs[0].first);
-}
-
-std::string acceptAbandonLine(const Display& display)
-{
-    return actionKey(display, Action::Select) + " = " + display.labels[12] + ", " + actionKey(display, Action::Exit) + " = "
-        + display.labels[13];
-}
+namespace {
 
 void drawPageFrame(Display& display, const std::string& title, const std::vector<std::string>& helpLines)
 {
@@ -39,6 +33,19 @@ void drawPageFrame(Display& display, const std::string& title, const std::vector
     }
 }
 
+}
+
+std::string actionKey(const Display& display, Action action)
+{
+    return buttonName(display.input.binding(action).pairs[0].first);
+}
+
+std::string acceptAbandonLine(const Display& display)
+{
+    return actionKey(display, Action::Select) + " = " + display.labels[12] + ", " + actionKey(display, Action::Exit) + " = "
+        + display.labels[13];
+}
+
 std::string withoutQuotes(const std::string& value)
 {
     std::string result;
@@ -53,12 +60,27 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-PageEnd askPageEnd(Input& input)
+PageEnd runPage(Display& display, const std::string& title, const std::vector<std::string>& helpLines,
+    const std::function<void()>& drawContent, const std::function<bool(Input&)>& moves)
 {
-    const bool abandoned = input.triggered(Action::Exit);
-    if (input.triggered(Action::Select))
-        return PageEnd::Accept;
-    return abandoned ? PageEnd::Abandon : PageEnd::Stay;
+    Input& input = display.input;
+    bool redraw = true;
+    for (;;) {
+        if (redraw) {
+            drawPageFrame(display, title, helpLines);
+            drawContent();
+            display.present();
+            redraw = false;
+        }
+        input.poll();
+        if (moves(input))
+            redraw = true;
+        const bool abandoned = input.triggered(Action::Exit);
+        if (input.triggered(Action::Select))
+            return PageEnd::Accept;
+        if (abandoned)
+            return PageEnd::Abandon;
+    }
 }
 
 }

@@ -3,6 +3,7 @@
 #include "input/Buttons.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,25 +55,28 @@ void editToggle(SettingsEditor& editor, const std::string& name, std::string& va
 void chooseFileSetting(SettingsEditor& editor, const std::string& extensions, std::string& value);
 void chooseFolderSetting(SettingsEditor& editor, std::string& value);
 
-// What the pages share: the key names in help lines and the page frame.
+// What the pages share: the key names in help lines and the loop every page runs in.
 namespace editor_pages {
 
 // The name of the key that fires an action: the first button of its first pair.
 std::string actionKey(const Display& display, Action action);
 // The help line every page ends with: "<Select key> = accept, <Exit key> = abandon".
 std::string acceptAbandonLine(const Display& display);
-// Clears the canvas and draws the title bar with the setting's name, the framed panel and the
-// help lines (the last one at the bottom, the others above it). The page then draws its content
-// and presents.
-void drawPageFrame(Display& display, const std::string& title, const std::vector<std::string>& helpLines);
 // The value without any double-quote characters.
 std::string withoutQuotes(const std::string& value);
 // The text between double quotes.
 std::string quoted(const std::string& text);
 
-// How a poll of a page ends. Both buttons are asked on every poll, Exit first; when both are
-// pressed together, Select wins.
-enum class PageEnd { Stay, Abandon, Accept };
-PageEnd askPageEnd(Input& input);
+// How a page ends: abandoned with Exit or accepted with Select.
+enum class PageEnd { Abandon, Accept };
+
+// The loop of a page. Whenever something changed it clears the canvas, draws the title bar with
+// the setting's name, the framed panel, the help lines (the last one at the bottom, the others
+// above it) and the page's content, and presents. Then it polls and asks the page's movements,
+// which test all their actions in the page's order and say whether any fired; then Exit and
+// Select, both asked on every poll, Exit first: Select accepts, and when both are pressed
+// together it wins. The page then writes or restores its value.
+PageEnd runPage(Display& display, const std::string& title, const std::vector<std::string>& helpLines,
+    const std::function<void()>& drawContent, const std::function<bool(Input&)>& moves);
 
 }

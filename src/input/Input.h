@@ -67,7 +67,6 @@ public:
 
     Binding& binding(Action action) { return bindings[static_cast<int>(action)]; }
 
-    int32_t buttonCount = ButtonCodeCount;
     uint32_t lastFire[ButtonCodeCount] {};
     bool pressed[ButtonCodeCount] {};
     int32_t wait[ButtonCodeCount] {};

@@ -217,7 +217,7 @@ struct Starts {
 // the text's buffer begins, and the text lies at its end: every line is written at or before where
 // it was read, since the buffer has room for what the text grows. Returns, in size, the number of
 // bytes written.
-void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delimiters, CleanUp how,
+void cutAndCleanUp(std::string_view text, bool validUtf8, CleanUp how,
     char* const out, Starts& starts, size_t& size, const std::function<void(size_t)>& halfway)
 {
     char* at = out;
@@ -236,7 +236,7 @@ void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delim
     bool paragraph = false;
     const char* const middle = text.data() + text.size() / 2;
     bool halfPassed = false;
-    forEachLine(text, delimiters, [&](std::string_view raw) {
+    forEachLine(text, how.delimiters, [&](std::string_view raw) {
         const std::string_view line = trimmed(raw);
         if (!how.joinParagraphs) {
             startLine();
@@ -268,9 +268,10 @@ void cutAndCleanUp(std::string_view text, bool validUtf8, std::string_view delim
     size = static_cast<size_t>(at - out);
 }
 
-// Makes the lines in the buffer the text is in (size bytes from malloc), cut at the delimiters.
-void cutInPlace(TextBuffer text, size_t size, bool validUtf8, std::string_view delimiters, CleanUp how,
-    DocumentLines& lines, const std::function<void(size_t)>& halfway)
+}
+
+void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
+    const std::function<void(size_t)>& halfway)
 {
     const size_t room = mostBytes(std::string_view(text.get(), size), how.convertExtended, validUtf8);
     if (room > UINT32_MAX)
@@ -278,67 +279,6 @@ void cutInPlace(TextBuffer text, size_t size, bool validUtf8, std::string_view d
     const std::string_view from(roomToGrow(text, size, room - size), size);
     Starts starts;
     size_t written = 0;
-    cutAndCleanUp(from, validUtf8, delimiters, how, text.get(), starts, written, halfway);
+    cutAndCleanUp(from, validUtf8, how, text.get(), starts, written, halfway);
     lines.adopt(std::move(text), written, std::move(starts.table), starts.count);
-}
-
-// The lines of a text in a buffer of their own, cut at the delimiters.
-DocumentLines cutCopy(std::string_view text, std::string_view delimiters, CleanUp how)
-{
-    TextBuffer copy(resized<char>(nullptr, text.size()));
-    std::memcpy(copy.get(), text.data(), text.size());
-    DocumentLines lines;
-    cutInPlace(std::move(copy), text.size(), false, delimiters, how, lines, [](size_t) {});
-    return lines;
-}
-
-void append(const DocumentLines& made, std::vector<std::string>& lines)
-{
-    for (std::string_view line : made)
-        lines.emplace_back(line);
-}
-
-}
-
-void makeLines(TextBuffer text, size_t size, bool validUtf8, CleanUp how, DocumentLines& lines,
-    const std::function<void(size_t)>& halfway)
-{
-    cutInPlace(std::move(text), size, validUtf8, "\n", how, lines, halfway);
-}
-
-void splitLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters)
-{
-    append(cutCopy(text, delimiters, CleanUp { convertExtended, false }), lines);
-}
-
-void splitAndJoinLines(bool convertExtended, std::string_view text, std::vector<std::string>& lines,
-    std::string_view delimiters)
-{
-    append(cutCopy(text, delimiters, CleanUp { convertExtended, true }), lines);
-}
-
-void joinParagraphs(std::vector<std::string>& lines)
-{
-    std::vector<std::string> output;
-    std::string paragraph;
-    for (const std::string& line : lines) {
-        if (line.empty()) {
-            if (!paragraph.empty())
-                output.push_back(std::move(paragraph));
-            paragraph.clear();
-            output.emplace_back();
-            continue;
-        }
-        if (line[0] == ' ') {
-            output.push_back(std::move(paragraph));
-            paragraph.clear();
-        }
-        if (!paragraph.empty())
-            paragraph += ' ';
-        paragraph += line;
-    }
-    if (!paragraph.empty())
-        output.push_back(std::move(paragraph));
-    lines.swap(output);
 }

@@ -24,9 +24,6 @@ struct Detection {
 // answers UTF-8 (as it does for mostly UTF-8 text with a few damaged bytes) or ASCII.
 Detection detectEncoding(std::string_view text);
 
-// The encoding alone.
-inline std::string detectedEncoding(std::string_view text) { return detectEncoding(text).encoding; }
-
 // Converts the text (size bytes in a buffer from malloc) from the encoding to UTF-8: a single-byte
 // code page through its table, in the text's own buffer; anything else through iconv, into a new
 // buffer that replaces it. False, with the text left as it is, when iconv does not know the

@@ -65,7 +65,7 @@ int32_t readDecimal(const std::string& text)
     return readDigits(text, i, 10, negative);
 }
 
-int32_t readAutoBase(const std::string& text)
+int32_t readButtonCode(const std::string& text)
 {
     bool negative;
     size_t i = skipBlankAndSign(text, negative);
@@ -97,19 +97,25 @@ Colour readColour(const std::string& text)
     return Colour { components[0], components[1], components[2] };
 }
 
+std::vector<BindingPiece> readBindingPieces(const std::string& text)
+{
+    std::vector<BindingPiece> pieces;
+    for (const std::string& piece : splitFields(text, ",")) {
+        const size_t plus = piece.find('+');
+        if (plus == std::string::npos)
+            pieces.push_back({ readButtonCode(piece), std::nullopt });
+        else
+            pieces.push_back({ readButtonCode(piece.substr(0, plus)), readButtonCode(piece.substr(plus + 1)) });
+    }
+    return pieces;
+}
+
 void readBinding(const std::string& text, Binding& binding)
 {
-    std::vector<std::string> pieces = splitFields(text, ",");
+    const std::vector<BindingPiece> pieces = readBindingPieces(text);
     for (size_t p = 0; p < pieces.size() && p < 3; ++p) {
-        const std::string& piece = pieces[p];
-        size_t plus = piece.find('+');
         ButtonPair& pair = binding.pairs[p];
-        if (plus != std::string::npos) {
-            pair.first = readAutoBase(piece.substr(0, plus));
-            pair.second = readAutoBase(piece.substr(plus + 1));
-        } else {
-            pair.first = readAutoBase(piece);
-            pair.second = NoButton;
-        }
+        pair.first = pieces[p].first;
+        pair.second = pieces[p].second.value_or(NoButton);
     }
 }

@@ -7,6 +7,7 @@
 #include "CharacterWalk.h"
 #include "FuzzSupport.h"
 #include "IconvConversion.h"
+#include "LineSplitting.h"
 
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
@@ -20,6 +21,9 @@
 
 using namespace fuzz_support;
 using testing_support::convertWithIconv;
+using testing_support::joinParagraphs;
+using testing_support::splitAndJoinLines;
+using testing_support::splitLines;
 
 namespace {
 

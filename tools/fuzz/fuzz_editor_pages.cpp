@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The loader's readers on the same text.
     readDecimal(original);
-    readAutoBase(original);
+    readButtonCode(original);
+    readBindingPieces(original);
     const Colour colour = readColour(original);
     if (colour.red < 0 || colour.red > 255 || colour.green < 0 || colour.green > 255 || colour.blue < 0
         || colour.blue > 255)

@@ -9,6 +9,7 @@
 // the drawings end and leave both positions at or after the start of the document.
 
 #include "FuzzSupport.h"
+#include "LineSplitting.h"
 
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace fuzz_support;
+using testing_support::joinParagraphs;
+using testing_support::splitLines;
 
 namespace {
 
