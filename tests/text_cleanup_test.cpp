@@ -3,7 +3,7 @@
 #include "IconvConversion.h"
 
 #include "reading/TextCleanup.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
