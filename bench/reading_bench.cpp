@@ -28,7 +28,7 @@
 #include "reading/ReadingPlace.h"
 #include "reading/TextLineDrawing.h"
 #include "reading/TextEncoding.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 #include "shell/Globals.h"
 
 #include <fcntl.h>

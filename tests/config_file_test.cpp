@@ -385,6 +385,32 @@ TEST_F(ConfigFileTest, WritableFileInReadOnlyFolderIsWrittenInPlace)
     EXPECT_EQ(workspace.read("locked/lumora.cfg"), "A=1\nCurrentFile=\"new.txt\"\n");
 }
 
+// The same file with a second name (a hard link to it from another folder): writing it in place
+// would change the file under that name too, so it is left as it is and one line says so. (A
+// rename, where the folder allows one, gives lumora.cfg a file of its own and leaves the other.)
+TEST_F(ConfigFileTest, FileWithOtherNamesInReadOnlyFolderStaysUnchanged)
+{
+    ASSERT_EQ(chmod(workspace.path().c_str(), 0755), 0);
+    const std::string before = "A=1\nCurrentFile=\"old.txt\"\n";
+    workspace.write("locked/lumora.cfg", before);
+    ASSERT_EQ(link("locked/lumora.cfg", "other-name.cfg"), 0);
+    giveToUnprivilegedUser(workspace.path() + "/locked/lumora.cfg");
+    ASSERT_EQ(chmod("locked/lumora.cfg", 0644), 0);
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    StderrCapture errors;
+    int status = runUnprivileged([] {
+        if (chdir("locked") != 0)
+            return 2;
+        display.storeSetting("CurrentFile", "new.txt");
+        return 0;
+    });
+    chmod("locked", 0755);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(errors.text(), "Error 1, 0\r\n");
+    EXPECT_EQ(workspace.read("locked/lumora.cfg"), before);
+    EXPECT_EQ(workspace.read("other-name.cfg"), before);
+}
+
 // A file that this user may not write, in a folder that the user may write.
 TEST_F(ConfigFileTest, FileOfAnotherUserInWritableFolderStaysUnchanged)
 {

@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include "platform/ArchivePath.h"
+#include "platform/RegularFile.h"
 #include "reading/DocumentLoading.h"
 #include "reading/DocumentMemory.h"
 #include "reading/TextCleanup.h"

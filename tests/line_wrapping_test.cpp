@@ -6,7 +6,7 @@
 #include "display/TextLayout.h"
 #include "reading/BreakOpportunities.h"
 #include "reading/LineWrapping.h"
-#include "reading/Utf8.h"
+#include "platform/Utf8.h"
 #include "reading/TextLineDrawing.h"
 #include "shell/Globals.h"
 

@@ -47,11 +47,18 @@ TEST(PlaceFileName, IsFormedFromTheDocumentPath)
         // An archive named without a folder lies in the working folder.
         { "tales.zip/s.txt", "s.tlb" },
         { "tales.zip/part/s.txt", "s.tlb" },
-        // A path without any "." gets the extension appended.
+        // A name without any "." gets the extension appended, whatever "." its folders hold:
+        // only the document's own name has an extension to replace.
         { "books/README", "books/README.tlb" },
         { "README", "README.tlb" },
-        // A "." in a folder name is the last one: the rule cuts there.
-        { "books.old/README", "books.tlb" },
+        { "my.books/README", "my.books/README.tlb" },
+        { "my.books/story.txt", "my.books/story.tlb" },
+        { "/media/card.1/old.books/README", "/media/card.1/old.books/README.tlb" },
+        { "./README", "./README.tlb" },
+        { "../books/README", "../books/README.tlb" },
+        { "books.tlb/README", "books.tlb/README.tlb" },
+        { "BOOKS.TLB/README", "BOOKS.TLB/README.tlb" },
+        { "books/.hidden", "books/.tlb" },
         // A member named like a place file keeps its place: it lies beside the archive and
         // overwrites nothing.
         { "books/tales.zip/old.tlb", "books/old.tlb" },
@@ -71,9 +78,7 @@ TEST(PlaceFileName, IsEmptyWhereStoringWouldOverwriteAnotherFile)
         "books/NOTES.TXT.TLB", // its place name NOTES.TXT.tlb is the document on a FAT card
         "books/Notes.Tlb",
         "notes.tlb",
-        "books.tlb/README",    // the name formed is a folder on the path
-        "BOOKS.TLB/README",
-        "a.zip.tlb/README",    // ... also through the archive rule
+        "a.zip.tlb/README",    // the name formed is a folder on the path, through the archive rule
         "cards/a.zip.TLB/README",
     };
     for (const char* document : documents)
@@ -216,6 +221,12 @@ TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
                 ASSERT_EQ(link("story.txt", "story.tlb"), 0);
             },
             "story.txt", "it is the document itself" },
+        { "a hard link to a small file of the user's elsewhere",
+            [this] {
+                workspace.write("elsewhere/secret.cfg", "pin=1234");
+                ASSERT_EQ(link("elsewhere/secret.cfg", "story.tlb"), 0);
+            },
+            "elsewhere/secret.cfg", "it has other names (hard links)" },
         { "a link to the archive of a member",
             [] {
                 writeZip("tales.zip", { { "story.txt", "A tale.\n" } });
@@ -227,7 +238,8 @@ TEST_F(ReadingPlaceTest, WhatIsNoPlaceFileIsNeitherReadNorWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : { "story.txt", "tales.zip", "elsewhere/small", "elsewhere/setting", "elsewhere/new" })
+        for (const char* name : { "story.txt", "tales.zip", "elsewhere/small", "elsewhere/setting", "elsewhere/new",
+                 "elsewhere/secret.cfg" })
             unlink(name);
         unlink("story.tlb");
         rmdir("story.tlb");

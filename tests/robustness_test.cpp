@@ -8,6 +8,7 @@
 
 #include "browser/FileBrowser.h"
 #include "editor/SettingsEditor.h"
+#include "platform/RegularFile.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
 #include "reading/ReaderView.h"
@@ -461,6 +462,25 @@ TEST_F(RobustnessTest, ANewPlaceFileIsNeverEmpty)
     EXPECT_TRUE(workspace.temporaries().empty());
     place.store(TextPos { 3, 4 });
     EXPECT_EQ(workspace.read("story.tlb"), std::string("\x03\0\0\0\x04\0\0\0", 8));
+}
+
+// A small file of the user's, hard-linked beside a book under the name of its place file, was
+// read as the place and then written through, silently: its bytes became the page top. Now the
+// reading goes on without a place, the file keeps its bytes, and one line says why.
+TEST_F(RobustnessTest, AFileLinkedAsThePlaceFileIsNeverWrittenThrough)
+{
+    workspace.write("secret.cfg", "pin=1234");
+    workspace.write("book.txt", "The first line of the book.\nThe second.\n");
+    ASSERT_EQ(link("secret.cfg", "book.tlb"), 0);
+    ScriptedButtons buttons;
+    buttons.tap(Action::PageDown).tap(Action::LineDown).tap(Action::Exit);
+    StderrCapture errors;
+    display.CurrentFile = "book.txt";
+    input.releaseAll();
+    EXPECT_EQ(ReaderView::run(MainMenu::run), 999);
+    EXPECT_EQ(workspace.read("secret.cfg"), "pin=1234");
+    EXPECT_EQ(workspace.read("book.tlb"), "pin=1234");
+    EXPECT_EQ(errors.text(), "Not keeping the reading place in book.tlb: it has other names (hard links)\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "LineSplitting.h"
 
 #include "reading/TextCleanup.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 

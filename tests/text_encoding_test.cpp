@@ -13,7 +13,7 @@
 #include "reading/TextCleanup.h"
 #include "reading/CodePageTable.h"
 #include "reading/TextEncoding.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>

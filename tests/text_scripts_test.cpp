@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "display/TextLayout.h"
+#include "platform/Utf8.h"
 #include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
 #include "shell/Globals.h"

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "display/TextLayout.h"
+#include "platform/Utf8.h"
 #include "reading/BreakOpportunities.h"
 #include "reading/LineBreaks.h"
 #include "reading/LineWrapping.h"

@@ -1,6 +1,7 @@
 #include "browser/FileBrowser.h"
 
-#include "reading/RegularFile.h"
+#include "platform/ArchivePath.h"
+#include "platform/RegularFile.h"
 
 #include <minizip/unzip.h>
 
@@ -34,17 +35,6 @@ std::string lowerCased(const std::string& text)
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
-}
-
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool isFolderPath(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Moves the first element equal to the given text to the front, keeping the others in order.
@@ -135,7 +125,7 @@ void FileBrowser::collectFolderEntries(const std::string& path, std::vector<std:
     for (const std::string& name : folderEntries(path)) {
         const std::string lower = lowerCased(name);
         if (matchesFilter(lower))
-            candidates.push_back((endsWith(lower, ".zip") ? "0" : "1") + name);
+            candidates.push_back((endsWithZipExtension(name) ? "0" : "1") + name);
         else if (isFolderPath(path + "/" + name))
             candidates.push_back("0" + name);
     }

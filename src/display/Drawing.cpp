@@ -1,4 +1,5 @@
 #include "display/Display.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "display/FontFile.h"
 
-#include "reading/RegularFile.h"
+#include "platform/RegularFile.h"
 
 #include <SDL/SDL_error.h>
 

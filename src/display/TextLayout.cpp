@@ -1,5 +1,7 @@
 #include "display/TextLayout.h"
 
+#include "platform/Utf8.h"
+
 #include <fribidi.h>
 
 #include <type_traits>
@@ -8,63 +10,6 @@ static_assert(std::is_same_v<FriBidiChar, uint32_t> && std::is_same_v<FriBidiCha
         && std::is_same_v<FriBidiBracketType, uint32_t> && std::is_same_v<FriBidiLevel, int8_t>
         && std::is_same_v<FriBidiArabicProp, uint8_t> && std::is_same_v<FriBidiStrIndex, int>,
     "the working buffers are handed to FriBidi as they are");
-
-uint32_t decodeCharacter(std::string_view text, size_t i, size_t& length)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    size_t count;
-    uint32_t character;
-    uint32_t least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 2;
-        character = lead & 0x1Fu;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 3;
-        character = lead & 0x0Fu;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 4;
-        character = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return ReplacementCharacter;
-    }
-    if (i + count > text.size())
-        return ReplacementCharacter;
-    for (size_t k = 1; k < count; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0u) != 0x80u)
-            return ReplacementCharacter;
-        character = (character << 6) | (next & 0x3Fu);
-    }
-    if (character < least || character > 0x10FFFF || (character >= 0xD800 && character < 0xE000))
-        return ReplacementCharacter;
-    length = count;
-    return character;
-}
-
-void appendUtf8(std::string& out, uint32_t character)
-{
-    if (character < 0x80) {
-        out += static_cast<char>(character);
-    } else if (character < 0x800) {
-        out += static_cast<char>(0xC0 | (character >> 6));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        out += static_cast<char>(0xE0 | (character >> 12));
-        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (character >> 18));
-        out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    }
-}
 
 namespace {
 

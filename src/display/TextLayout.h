@@ -21,16 +21,6 @@ TextDirection firstStrongDirection(std::string_view text);
 // isolate, or a byte-order mark (which is not shown).
 bool asksForReordering(uint32_t character);
 
-// The next character of UTF-8 text at position i, and the number of bytes it takes. A byte that
-// starts no well-formed sequence (a continuation byte alone, an overlong form, a surrogate, a lead
-// byte cut short) is a character of its own, U+FFFD.
-uint32_t decodeCharacter(std::string_view text, size_t i, size_t& length);
-void appendUtf8(std::string& out, uint32_t character);
-
-// The character that stands for one the font engine cannot draw: beyond 16 bits it cannot even
-// address it, and would draw another character in its place.
-constexpr uint32_t ReplacementCharacter = 0xFFFD;
-
 // Puts texts in display order. Keeps its working buffers between calls.
 class TextLayout {
 public:

@@ -1,6 +1,7 @@
 #include "display/TextMeasures.h"
 
 #include "display/TextLayout.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstring>

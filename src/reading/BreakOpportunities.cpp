@@ -1,7 +1,5 @@
 #include "reading/BreakOpportunities.h"
 
-#include "display/TextLayout.h"
-
 #include <linebreak.h>
 
 namespace {
@@ -11,14 +9,6 @@ namespace {
 // Japanese text both expect.
 const char* const RulesLanguage = "zh";
 
-}
-
-char32_t characterOfSequence(std::string_view text, size_t i, size_t length)
-{
-    // The sequence alone is decoded, so that a well-formed character running past it is no match.
-    size_t decoded = 0;
-    const char32_t character = decodeCharacter(text.substr(0, i + length), i, decoded);
-    return decoded == length ? character : ReplacementCharacter;
 }
 
 bool isCjkCharacter(char32_t c)

@@ -9,10 +9,6 @@
 #include <cstddef>
 #include <string_view>
 
-// The character that the UTF-8 sequence text[i, i + length) stands for (length as
-// sequenceLength gives it); U+FFFD for a sequence that is not well formed.
-char32_t characterOfSequence(std::string_view text, size_t i, size_t length);
-
 // Whether the character belongs to the Chinese, Japanese or Korean scripts: ideographs, kana,
 // hangul, bopomofo, and their punctuation, symbols and full-width forms.
 bool isCjkCharacter(char32_t character);

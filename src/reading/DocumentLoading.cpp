@@ -2,9 +2,10 @@
 
 #include "core/Globals.h"
 #include "display/Display.h"
+#include "platform/ArchivePath.h"
+#include "platform/RegularFile.h"
 #include "reading/Document.h"
 #include "reading/DocumentMemory.h"
-#include "reading/RegularFile.h"
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
 
@@ -22,31 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool endsWithZip(const std::string& text)
-{
-    if (text.size() < 4)
-        return false;
-    std::string tail = text.substr(text.size() - 4);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".zip";
-}
-
-bool containsZip(const std::string& text)
-{
-    for (size_t i = 0; i + 4 <= text.size(); ++i)
-        if (endsWithZip(text.substr(i, 4)))
-            return true;
-    return false;
-}
-
-bool isExistingFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // The raw bytes of a document, read once into one buffer, which then becomes the store of its
 // lines (or is given back once the text is converted into another). Before the read, bytes holds
@@ -185,44 +161,6 @@ void showProgress(int trackX, int trackY, int width)
     display.present();
 }
 
-}
-
-bool splitArchivePath(const std::string& path, std::string& archive, std::string& member)
-{
-    archive.clear();
-    member.clear();
-    if (!containsZip(path))
-        return false;
-    // The first component that ends in ".zip" and is a file, not a folder, is the archive:
-    // below a file the path cannot go on in the file system, so the rest names the member.
-    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string head = path.substr(0, slash);
-        if (endsWithZip(head) && isExistingFile(head)) {
-            archive = head;
-            member = path.substr(slash + 1);
-            return true;
-        }
-    }
-    size_t last = path.rfind('/');
-    if (last == std::string::npos) {
-        archive = path;
-        return true;
-    }
-    archive = path.substr(0, last);
-    member = path.substr(last + 1);
-    return true;
-}
-
-bool fileExists(const std::string& path)
-{
-    std::string archive;
-    std::string member;
-    const std::string& opened = splitArchivePath(path, archive, member) ? archive : path;
-    FILE* file = openRegularStream(opened);
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
 }
 
 void loadDocument()

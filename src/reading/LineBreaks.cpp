@@ -4,7 +4,7 @@
 #include "display/Display.h"
 #include "reading/BreakOpportunities.h"
 #include "reading/Document.h"
-#include "reading/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstring>

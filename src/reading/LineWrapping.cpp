@@ -1,7 +1,7 @@
 #include "reading/LineWrapping.h"
 
 #include "reading/LineBreaks.h"
-#include "reading/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <cstdio>
 

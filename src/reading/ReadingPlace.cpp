@@ -1,7 +1,8 @@
 #include "reading/ReadingPlace.h"
 
-#include "reading/DocumentLoading.h"
-#include "reading/StoredFiles.h"
+#include "platform/ArchivePath.h"
+#include "platform/BookFiles.h"
+#include "platform/StoredFiles.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -15,35 +16,6 @@ namespace {
 
 constexpr size_t PlaceSize = 8;
 constexpr const char* PlaceExtension = ".tlb";
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-// Position of the first ".zip" in any letter case, or npos.
-size_t findZip(const std::string& text)
-{
-    static const char Zip[] = ".zip";
-    for (size_t at = 0; at + 4 <= text.size(); ++at) {
-        bool same = true;
-        for (size_t i = 0; i < 4 && same; ++i)
-            same = lowerAscii(text[at + i]) == Zip[i];
-        if (same)
-            return at;
-    }
-    return std::string::npos;
-}
 
 // The bytes are written and read one by one, so the file means the same on every host.
 void encode(const TextPos& position, unsigned char* bytes)
@@ -81,45 +53,24 @@ size_t readSome(int fd, unsigned char* bytes, size_t count)
     return got;
 }
 
-// A new place file appears with its 8 bytes already in it: they are written to a temporary file
-// beside it, which is renamed to the place file's name once it is complete on the storage, and
-// the folder is flushed so that the new name is too; a power cut never leaves an empty place
-// file. The temporary file has a name of its own, made with O_EXCL, so that it is never a file of
-// the user's that happens to be named like it, and only what was made here is removed again.
-// False (with errno telling why) when it cannot be made. The temporary file is closed before it
-// is used under its new name: some file systems (FAT through FUSE among them) lose what is
-// written through a file opened under the old name.
+// A new place file appears with its 8 bytes already in it (see replaceFile): a power cut never
+// leaves an empty place file. False (with errno telling why) when it cannot be made.
 bool createPlaceFile(const std::string& name, const TextPos& position)
 {
-    std::string temporary;
-    int fd = createTemporaryBeside(name, 0666, temporary);
-    if (fd < 0 && errno == ENAMETOOLONG) {
+    unsigned char bytes[PlaceSize];
+    encode(position, bytes);
+    const std::string_view content(reinterpret_cast<const char*>(bytes), PlaceSize);
+    const Replacement made = replaceFile(name, content, 0666, nullptr);
+    if (made == Replacement::NoTemporaryFile && errno == ENAMETOOLONG) {
         // A document whose name is nearly as long as a name may be leaves no room for the
         // temporary name: the place file is then made directly, as empty as before.
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 || ::close(fd) != 0)
             return false;
         flushFolderOf(name);
         return true;
     }
-    if (fd < 0)
-        return false;
-    unsigned char bytes[PlaceSize];
-    encode(position, bytes);
-    const ssize_t written = ::pwrite(fd, bytes, PlaceSize, 0);
-    const bool complete = written == static_cast<ssize_t>(PlaceSize) && ::fsync(fd) == 0;
-    int error = complete ? 0 : (written >= 0 && written < static_cast<ssize_t>(PlaceSize) ? ENOSPC : errno);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        errno = error;
-        return false;
-    }
-    flushFolderOf(name);
-    return true;
+    return made == Replacement::Done;
 }
 
 // The file whose place is kept: the document itself or, for a member, its archive.
@@ -144,10 +95,12 @@ FileIdentity identityOf(const std::string& documentPath)
     return identity;
 }
 
-// A place file is a regular file of at most 8 bytes that is neither the document nor its
-// archive. Anything else found under its name is left alone: a folder, a pipe or a device, a
-// longer file (another document, never a place this program wrote), or the document itself
-// reached through a hard link. Returns why the file is no place file, or null when it is one.
+// A place file is a regular file of at most 8 bytes, with no other name, that is neither the
+// document nor its archive. Anything else found under its name is left alone: a folder, a pipe or
+// a device, a longer file (another document, never a place this program wrote), the document
+// itself reached through a hard link, or any other file reached through one (a small file of the
+// user's linked beside a book would otherwise get the place bytes). Returns why the file is no
+// place file, or null when it is one.
 const char* whyNoPlaceFile(int fd, const FileIdentity& document)
 {
     struct stat info;
@@ -157,6 +110,8 @@ const char* whyNoPlaceFile(int fd, const FileIdentity& document)
         return "it holds more than 8 bytes";
     if (document.known && info.st_dev == document.device && info.st_ino == document.inode)
         return "it is the document itself";
+    if (hasOtherNames(info))
+        return "it has other names (hard links)";
     return nullptr;
 }
 
@@ -169,29 +124,7 @@ constexpr int PlaceOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 std::string placeFileName(const std::string& documentPath)
 {
-    if (documentPath.empty())
-        return std::string();
-
-    const size_t dot = documentPath.rfind('.');
-    std::string name = (dot == std::string::npos ? documentPath : documentPath.substr(0, dot)) + PlaceExtension;
-
-    // A member of an archive keeps its place beside the archive: the archive's folder followed
-    // by the last part of the name. An archive named without a folder lies in the working folder.
-    const size_t zip = findZip(name);
-    if (zip != std::string::npos) {
-        const size_t folderEnd = name.rfind('/', zip);
-        const size_t lastSlash = name.rfind('/');
-        const std::string ownPart = lastSlash == std::string::npos ? name : name.substr(lastSlash + 1);
-        name = folderEnd == std::string::npos ? ownPart : name.substr(0, folderEnd) + "/" + ownPart;
-    }
-
-    // Never write over the document, its archive or a folder on its path. Memory cards use file
-    // systems that ignore letter case, where NOTES.TXT.tlb is the document NOTES.TXT.TLB itself,
-    // so names are compared without regard to case.
-    if (sameIgnoringCase(name, documentPath) || (documentPath.size() > name.size() && documentPath[name.size()] == '/'
-                                                    && sameIgnoringCase(name, documentPath.substr(0, name.size()))))
-        return std::string();
-    return name;
+    return fileBesideBook(documentPath, PlaceExtension);
 }
 
 ReadingPlace::~ReadingPlace()

@@ -7,12 +7,12 @@
 // The place file beside each document remembers the top of the page last shown: 8 bytes, the
 // line and then the offset, each a signed 32-bit little-endian number.
 //
-// The name is formed from the document's path: everything from its last "." is replaced by
-// ".tlb" (a path without any "." simply gets ".tlb" appended), and for a member of a ".zip"
-// archive the file lies in the archive's folder (the working folder for an archive named without
-// a folder). Returns an empty name when the document has no usable place file: the name formed
-// would be the document itself (a document whose name ends in ".tlb"), its archive or one of its
-// folders, in any letter case, so that storing the place would destroy something else.
+// The name is the document's with the extension ".tlb" (see fileBesideBook): "books/story.txt"
+// keeps its place in "books/story.tlb", the member "books/tales.zip/story.txt" in
+// "books/story.tlb" beside its archive. Returns an empty name when the document has no usable
+// place file: the name formed would be the document itself (a document whose name ends in
+// ".tlb"), its archive or one of its folders, in any letter case, so that storing the place would
+// destroy something else.
 std::string placeFileName(const std::string& documentPath);
 
 // The place file of one reading: read once when the reading starts, rewritten after every page.
@@ -29,7 +29,7 @@ public:
     // place file open for the stores that follow. A place file shorter than 8 bytes replaces only
     // the bytes it holds; a negative line or offset becomes 0. Whatever lies under the place
     // file's name and is no place file (a symbolic link, anything but a regular file, a file of
-    // more than 8 bytes, the document itself) is neither read nor written, and one line on the
+    // more than 8 bytes, the document itself, a file with other names) is neither read nor written, and one line on the
     // error stream says so. When the storage takes no place (read-only or full), one line on the
     // error stream says so.
     void open(const std::string& documentPath, TextPos& position);

@@ -1,6 +1,6 @@
 #include "reading/TextCleanup.h"
 
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "reading/TextEncoding.h"
 
 #include "reading/CodePageTable.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <uchardet/uchardet.h>
 

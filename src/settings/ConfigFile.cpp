@@ -1,6 +1,6 @@
 #include "display/Display.h"
 #include "input/Input.h"
-#include "reading/RegularFile.h"
+#include "platform/RegularFile.h"
 #include "settings/ConfigFileIO.h"
 #include "settings/LanguageFile.h"
 #include "settings/TextFields.h"

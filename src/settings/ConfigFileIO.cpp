@@ -1,8 +1,8 @@
 #include "settings/ConfigFileIO.h"
 
 #include "display/Display.h"
-#include "reading/RegularFile.h"
-#include "reading/StoredFiles.h"
+#include "platform/RegularFile.h"
+#include "platform/StoredFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +115,7 @@ bool writeAllAt(int fd, const char* bytes, size_t count, off_t offset)
 }
 
 // Writes the file's new content straight into it: used only where no temporary file can be made
-// beside it. The old content is not emptied first, as a full storage would then lose it: the
+// beside it, and never into a file that has other names. The old content is not emptied first, as a full storage would then lose it: the
 // bytes that go beyond the old end are written first, and when the storage refuses them the file
 // is cut back to its old length, whole. Only then are the old bytes overwritten, which needs no
 // new room, and a file that became shorter is cut to its new length.
@@ -127,8 +127,16 @@ bool writeInPlace(const std::string& path, const std::string& bytes)
         return false;
     }
     struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && hasOtherNames(info)) {
+        // The file has other names (hard links): writing into it would change a file of the
+        // user's under each of them, so it stays as it is, as a file we may not write does.
+        close(fd);
+        reportWriteFailure(WriteFailure::CouldNotOpen);
+        return false;
+    }
     bool written = false;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (regular) {
         const size_t oldSize = static_cast<size_t>(info.st_size);
         const size_t kept = std::min(oldSize, bytes.size());
         if (bytes.size() > oldSize
@@ -195,35 +203,20 @@ bool writeConfigLines(const std::vector<std::string>& lines)
     if (exists && !S_ISREG(info.st_mode))
         return writeInPlace(target, bytes);
 
-    // The new content goes to a temporary file beside the old one and is renamed over it only
-    // once it is complete on the storage, so a power cut leaves either the old or the new file;
-    // then the folder is flushed, which makes the new name durable. The temporary file gets a
-    // name nobody else has (see createTemporaryBeside): a file of the user's named like it is
-    // never opened or removed.
-    mode_t mode = exists ? (info.st_mode & 07777) : 0666;
-    std::string temporary;
-    int fd = createTemporaryBeside(target, mode, temporary);
-    if (fd < 0) {
+    // The new content replaces the file whole (see replaceFile): a power cut leaves either the
+    // old or the new file, and a file of the user's named like the temporary file is never opened
+    // or removed. The replacement keeps the old file's permissions and, where it may, its owner.
+    const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+    switch (replaceFile(target, bytes, mode, exists ? &info : nullptr)) {
+    case Replacement::Done:
+        return true;
+    case Replacement::NoTemporaryFile:
         // No file can be made in the folder (for example a read-only folder holding a writable
         // file): the only way left is to write the file in place.
         return writeInPlace(target, bytes);
+    case Replacement::Failed:
+        break;
     }
-    if (exists) {
-        // The replacement keeps the old file's permissions (not reduced by the process's file
-        // creation mask) and, where we may set it, its owner.
-        fchmod(fd, mode);
-        if (fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Only the superuser may give a file away; the file then belongs to us, as a
-            // newly written one would.
-        }
-    }
-    bool written = writeAll(fd, bytes) && fsync(fd) == 0;
-    bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        reportWriteFailure(WriteFailure::BrokeWhileWriting);
-        return false;
-    }
-    flushFolderOf(target);
-    return true;
+    reportWriteFailure(WriteFailure::BrokeWhileWriting);
+    return false;
 }

@@ -1,7 +1,7 @@
 #include "settings/LanguageFile.h"
 
 #include "display/Display.h"
-#include "reading/DocumentLoading.h"
+#include "platform/RegularFile.h"
 #include "settings/ConfigFileIO.h"
 
 #include <string>

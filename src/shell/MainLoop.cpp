@@ -1,3 +1,4 @@
+#include "platform/RegularFile.h"
 #include "reading/DocumentLoading.h"
 #include "reading/ReaderView.h"
 #include "shell/DocumentSelection.h"

@@ -2,7 +2,7 @@
 // Whether a text is valid UTF-8, found one character at a time: what the validity check, which
 // looks at many bytes at once, is compared with.
 
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 
 #include "reading/TextCleanup.h"
 #include "reading/TextEncoding.h"
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "reading/StoredFiles.h"
+#include "platform/StoredFiles.h"
 
 #include <cerrno>
 #include <ctime>
@@ -58,6 +58,49 @@ int createTemporaryBeside(const std::string& name, mode_t mode, std::string& tem
     }
     errno = EEXIST;
     return -1;
+}
+
+Replacement replaceFile(const std::string& name, std::string_view bytes, mode_t mode, const struct stat* replaced)
+{
+    std::string temporary;
+    const int fd = createTemporaryBeside(name, mode, temporary);
+    if (fd < 0)
+        return Replacement::NoTemporaryFile;
+    if (replaced) {
+        // The replacement keeps the old file's permissions (not reduced by the process's file
+        // creation mask) and, where we may set it, its owner.
+        fchmod(fd, mode);
+        if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+            // Only the superuser may give a file away; the file then belongs to us, as a newly
+            // written one would.
+        }
+    }
+    int error = 0;
+    size_t done = 0;
+    while (error == 0 && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        else if (n == 0)
+            error = ENOSPC;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        errno = error;
+        return Replacement::Failed;
+    }
+    flushFolderOf(name);
+    return Replacement::Done;
 }
 
 bool flushFolderOf(const std::string& path)

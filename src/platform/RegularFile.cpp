@@ -1,4 +1,6 @@
-#include "reading/RegularFile.h"
+#include "platform/RegularFile.h"
+
+#include "platform/ArchivePath.h"
 
 #include <minizip/ioapi.h>
 
@@ -16,6 +18,24 @@ voidpf ZCALLBACK openArchiveFile(voidpf, const void* filename, int mode)
     return openRegularStream(static_cast<const char*>(filename));
 }
 
+}
+
+bool fileExists(const std::string& path)
+{
+    std::string archive;
+    std::string member;
+    const std::string& opened = splitArchivePath(path, archive, member) ? archive : path;
+    FILE* file = openRegularStream(opened);
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool isFolderPath(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int openRegularFile(const std::string& path)

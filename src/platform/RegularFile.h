@@ -10,6 +10,13 @@
 // the open or the first read wait for ever (a pipe waits for a writer), so they are refused at
 // the open itself, without blocking and without a gap between a check and the open.
 
+// Whether the file can be opened for reading and is a regular file (or a link to one); for a path
+// into a ".zip" archive, whether the archive can.
+bool fileExists(const std::string& path);
+
+// Whether the path names a folder (or a link to one).
+bool isFolderPath(const std::string& path);
+
 // Opens the file for reading; returns its descriptor, or -1 when it cannot be opened or is not a
 // regular file.
 int openRegularFile(const std::string& path);

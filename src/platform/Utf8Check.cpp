@@ -1,4 +1,4 @@
-#include "reading/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
