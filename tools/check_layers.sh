@@ -13,7 +13,8 @@
 #   - a file includes a header of another folder on its own level only where the pair is one of
 #     those listed in SameLevel below (the reading view starts the music player, the player lists
 #     its music and the editor's file pickers list files through the browser, the settings fill
-#     the display and the input);
+#     the display and the input, the scrolling list that the browser, the editor and the player
+#     share asks the input for its movement keys);
 #   - the headers of src/core/ include no header of the program, and src/platform/ includes only
 #     its own;
 #   - every folder of src/ has its level here, so that a new one is placed before it is used;
@@ -34,7 +35,7 @@ declare -A Level=(
 )
 
 # "folder>folder" for every include allowed between two folders of one level.
-SameLevel=" reading>audio audio>browser editor>browser settings>display settings>input "
+SameLevel=" reading>audio audio>browser editor>browser settings>display settings>input display>input "
 
 status=0
 fail()

@@ -7,32 +7,14 @@
 #include "display/Display.h"
 #include "display/ScrollingList.h"
 #include "input/Input.h"
+#include "platform/ArchivePath.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cctype>
-#include <sys/stat.h>
 
 namespace {
 
 enum class Chooses { File, Folder };
-
-bool isFolderPath(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool endsWithZip(const std::string& name)
-{
-    static const char tail[] = ".zip";
-    const size_t length = sizeof tail - 1;
-    if (name.size() < length)
-        return false;
-    for (size_t k = 0; k < length; ++k)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + k])) != tail[k])
-            return false;
-    return true;
-}
 
 // One call of a view. Entry 0 of every listing is ".", which is never shown or chosen, so the
 // first visible entry has index 1.
@@ -145,7 +127,7 @@ bool BrowserScreen::select()
         list(FileBrowser::InArchive::No);
         return false;
     }
-    if (endsWithZip(name)) {
+    if (endsWithZipExtension(name)) {
         list(FileBrowser::InArchive::Yes);
         return false;
     }

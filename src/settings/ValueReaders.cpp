@@ -1,5 +1,6 @@
 #include "settings/ValueReaders.h"
 
+#include "platform/HexDigits.h"
 #include "settings/TextFields.h"
 
 #include <vector>
@@ -11,18 +12,10 @@ bool isWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The value of a digit in the base, or -1 when the character is not one.
+// The value of a digit in the base (at most 16), or -1 when the character is not one.
 int digitValue(char c, int base)
 {
-    int value;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    else
-        return -1;
+    const int value = hexDigitValue(c);
     return value < base ? value : -1;
 }
 
@@ -83,17 +76,8 @@ int32_t readButtonCode(const std::string& text)
 Colour readColour(const std::string& text)
 {
     int32_t components[3] = { 0, 0, 0 };
-    for (size_t c = 0; c < 3; ++c) {
-        size_t start = c * 2;
-        int32_t value = 0;
-        for (size_t i = start; i < start + 2 && i < text.size(); ++i) {
-            int digit = digitValue(text[i], 16);
-            if (digit < 0)
-                break;
-            value = value * 16 + digit;
-        }
-        components[c] = value;
-    }
+    for (size_t c = 0; c < 3; ++c)
+        components[c] = readHexDigits(text, c * 2, 2);
     return Colour { components[0], components[1], components[2] };
 }
 
