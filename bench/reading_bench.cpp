@@ -24,7 +24,6 @@
 #include "IconvConversion.h"
 
 #include "reading/DocumentLoading.h"
-#include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
 #include "reading/TextLineDrawing.h"
@@ -48,7 +47,7 @@
 
 using namespace bench;
 
-// The page composition's calls of drawTextLine arrive here first (see bench/CMakeLists.txt): the
+// The page drawing's calls of drawTextLine arrive here first (see bench/CMakeLists.txt): the
 // row is noted and then drawn by the real function.
 struct DrawnRow {
     std::string piece;

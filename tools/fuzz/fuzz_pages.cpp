@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 
-#include "reading/LineWrapping.h"
+#include "Wrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/TextCleanup.h"
 #include "shell/Globals.h"
@@ -46,7 +46,7 @@ void useLayout(const Layout& layout)
 
 void checkWrap(const std::string& text)
 {
-    const std::vector<std::string> pieces = wrapLine(text);
+    const std::vector<std::string> pieces = testing_support::wrapLine(text);
     size_t at = 0;
     for (const std::string& piece : pieces) {
         if (text.compare(at, piece.size(), piece) != 0)
