@@ -127,6 +127,8 @@ TEST(RowsAsText, LinesAreCutWhereTheWidthsSay)
         { "fewer characters than W's fit are taken whole, unmeasured", { { "m", 3 } }, "mmmmmmmmm", { "mmmmmmmmm" } },
         { "a wide W makes short lines be measured", { { "W", 5 }, { "m", 3 } }, "mmmm", { "mmm", "m" } },
         { "a wide W still takes short lines whole", { { "W", 5 }, { "m", 3 } }, "m", { "m" } },
+        { "a run without a space ends after the last letter that fits", { { "W", 5 }, { "n", 3 }, { "m", 2 } },
+            "mmmmnmm", { "mmmm", "nmm" } },
         { "a character wider than a row still makes a row", { { "W", 12 }, { "@", 12 } }, "@@ @", { "@", "@", "@" } },
     };
     for (const Case& c : cases) {
