@@ -75,10 +75,10 @@ private:
 unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most);
 
 // The remembered breaks of the lines of one document for one layout, and the direction of each
-// line's paragraph beside them. Everything is forgotten when the lines, the measurer's identity or
-// the text width change. What is remembered is bounded in bytes: when it
-// grows past the bound, the lines farthest from the one asked for (the last lines of the document
-// count as near) are forgotten, and their breaks are made again, exactly as before, when asked.
+// long line's paragraph beside them. Everything is forgotten when the lines, the measurer's
+// identity or the text width change. What is remembered is bounded in bytes: when it grows past
+// the bound, the lines farthest from the one asked for (the last lines of the document count as
+// near) are forgotten, and their breaks are made again, exactly as before, when asked.
 class LineBreakCache {
 public:
     // The bound in bytes; 0 (the default) makes it 64 KB and a sixteenth of the document's bytes.
