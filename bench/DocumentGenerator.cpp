@@ -230,6 +230,25 @@ std::string makeSingleParagraph(size_t bytes)
     return text;
 }
 
+std::string makeNumberLine(size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + 16);
+    uint32_t state = 314159;
+    while (text.size() < bytes) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned digits = 1 + (state >> 28) % 9;
+        uint32_t value = state;
+        for (unsigned i = 0; i < digits; ++i) {
+            text += static_cast<char>('0' + value % 10);
+            value = value / 10 + (state >> 3);
+        }
+        text += ' ';
+    }
+    text.back() = '0';
+    return text;
+}
+
 bool writeFile(const std::string& path, const std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -31,6 +31,10 @@ std::string makeChineseText(size_t bytes);
 // paragraphs re-joined it is one single logical line.
 std::string makeSingleParagraph(size_t bytes);
 
+// A table of numbers of about the given size on one single line: groups of digits parted by single
+// spaces, with no line feed and no letter at all, so that its paragraph has no strong letter.
+std::string makeNumberLine(size_t bytes);
+
 // Writes the text to the path; false on failure.
 bool writeFile(const std::string& path, const std::string& text);
 

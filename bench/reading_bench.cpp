@@ -6,8 +6,9 @@
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
 //                 [--operations N] [--pause MS] [--no-load] [--load-only] [--cpu-clock]
 //
-// Without --doc it generates a 10 MB e-text, a 2 MB single-paragraph e-text and a 3 MB Chinese
-// novel (in DIR, or in a temporary folder) and measures them, the novel with the CJK font
+// Without --doc it generates a 10 MB e-text, a 2 MB single-paragraph e-text, a 3 MB Chinese
+// novel and a 50 MB line of numbers without a letter (only its page turns, in one layout)
+// (in DIR, or in a temporary folder) and measures them, the novel with the CJK font
 // (wqy-microhei.ttc at 12 points, also offered to --font). --operations keeps only the first N steps of the script
 // (for the slow plain code), --budget stops repeating the script at a position after that long.
 // Every page turn is made the way the reading view makes it: the view's move, anchorPos = drawPos,
@@ -23,7 +24,6 @@
 #include "IconvConversion.h"
 
 #include "reading/DocumentLoading.h"
-#include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
 #include "reading/TextLineDrawing.h"
@@ -47,7 +47,7 @@
 
 using namespace bench;
 
-// The page composition's calls of drawTextLine arrive here first (see bench/CMakeLists.txt): the
+// The page drawing's calls of drawTextLine arrive here first (see bench/CMakeLists.txt): the
 // row is noted and then drawn by the real function.
 struct DrawnRow {
     std::string piece;
@@ -818,6 +818,9 @@ struct BenchDocument {
     // The reading font and size for this document; empty and 0 take those of the options.
     std::string font = "";
     int size = 0;
+    // Only its page turns, in the first rotation without justification, a few repeats of the
+    // script (a document too large to be read through and loaded again and again in every layout).
+    bool turnsOnly = false;
 };
 
 }
@@ -854,6 +857,9 @@ int main(int argc, char** argv)
         std::string arabic = dir + "/etext-1MB-arabic.txt";
         // A Chinese novel, read with the CJK font: its rows break between characters.
         std::string chinese = dir + "/novel-3MB-chinese-utf8.txt";
+        // A table of numbers on one 50 MB line: a paragraph with no strong letter, whose direction
+        // is known only after the whole line was looked at.
+        std::string numbers = dir + "/numbers-50MB-one-line.txt";
         // The documents are made in a child process: the parent's allocator would otherwise keep
         // their freed pages, which the loads measured later could reuse without their peak showing.
         std::fflush(stdout);
@@ -870,7 +876,7 @@ int main(int argc, char** argv)
                 && writeFile(french, convertText(makeFrenchEText(10u << 20).substr(mark.size()), "WINDOWS-1252", "UTF-8"))
                 && writeFile(cyrillic, convertText(russian.substr(mark.size()), "WINDOWS-1251", "UTF-8"))
                 && writeFile(russianInVera, makeRussianEText(1u << 20)) && writeFile(arabic, makeArabicEText(1u << 20))
-                && writeFile(chinese, makeChineseText(3u << 20));
+                && writeFile(chinese, makeChineseText(3u << 20)) && writeFile(numbers, makeNumberLine(50u << 20));
             _exit(written ? 0 : 1);
         }
         int made = -1;
@@ -884,7 +890,8 @@ int main(int argc, char** argv)
             { "10 MB Russian e-text in Windows-1251", cyrillic, 3.0, false },
             { "1 MB Russian e-text (letters from DejaVu Sans)", russianInVera, 3.0, true },
             { "1 MB Arabic e-text", arabic, 3.0, true },
-            { "3 MB Chinese novel in UTF-8 (wqy-microhei.ttc at 12 points)", chinese, 2.5, true, "wqy-microhei.ttc", 12 } };
+            { "3 MB Chinese novel in UTF-8 (wqy-microhei.ttc at 12 points)", chinese, 2.5, true, "wqy-microhei.ttc", 12 },
+            { "50 MB line of numbers without a strong letter (page turns only)", numbers, 3.0, true, "", 0, true } };
     } else {
         for (const std::string& path : options.documents)
             documents.push_back({ path, path, 3.0, true });
@@ -902,7 +909,7 @@ int main(int argc, char** argv)
     std::vector<ReadThrough> readThroughs;
     std::vector<ReadThrough> joinedReadThroughs;
     for (const BenchDocument& entry : documents) {
-        const bool measured = options.measureLoad && entry.turnPages && !options.loadOnly;
+        const bool measured = options.measureLoad && entry.turnPages && !options.loadOnly && !entry.turnsOnly;
         peaks.push_back(measured ? peakMemoryKilobytes(entry.path, warmUp) : MemoryPeak());
         readThroughs.push_back(measured ? readThroughMemory(entry.path, warmUp, ReadingSettings::Shipped) : ReadThrough());
         joinedReadThroughs.push_back(
@@ -917,16 +924,24 @@ int main(int argc, char** argv)
         const std::string& documentFont = documents[i].font.empty() ? fontPath : documents[i].font;
         const int documentSize = documents[i].size > 0 ? documents[i].size : options.size;
         loadSettings(workspace, documentFont, documentSize, 0, 0);
-        if (options.measureLoad)
+        const bool turnsOnly = documents[i].turnsOnly;
+        if (options.measureLoad && !turnsOnly)
             measureLoading(path, peaks[i], documents[i].loadGoal);
-        if (options.measureLoad && documents[i].turnPages && !options.loadOnly) {
+        if (options.measureLoad && documents[i].turnPages && !options.loadOnly && !turnsOnly) {
             reportReadThrough(readThroughs[i], ReadingSettings::Shipped);
             reportReadThrough(joinedReadThroughs[i], ReadingSettings::FixGutenburg);
         }
         if (!documents[i].turnPages || options.loadOnly)
             continue;
-        for (int rotate : options.rotations) {
-            for (int justify : options.justifications) {
+        Options turnOptions = options;
+        if (turnsOnly) {
+            turnOptions.rotations.resize(std::min<size_t>(turnOptions.rotations.size(), 1));
+            turnOptions.justifications = { 0 };
+            turnOptions.repeats = std::min(turnOptions.repeats, 3);
+            turnOptions.budgetMs = std::min(turnOptions.budgetMs, 2000.0);
+        }
+        for (int rotate : turnOptions.rotations) {
+            for (int justify : turnOptions.justifications) {
                 loadSettings(workspace, documentFont, documentSize, rotate, justify);
                 display.CurrentFile = path;
                 loadDocument();
@@ -934,7 +949,7 @@ int main(int argc, char** argv)
                 std::printf("  %-6s %-8s %4s %9s %9s %9s %9s %7s %7s %8s\n", "where", "turn", "n", "turn-med",
                     "turn-p99", "floor-med", "floor-p99", "r-med", "r-p99", "r-worst");
                 std::string configLabel = label + ", Rotate " + std::to_string(rotate) + ", JustifyText " + std::to_string(justify);
-                turnPages(path, options, configLabel.c_str());
+                turnPages(path, turnOptions, configLabel.c_str());
                 firstVisits(path);
             }
         }

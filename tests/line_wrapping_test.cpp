@@ -2,10 +2,10 @@
 // right-to-left and justified, checked on the canvas.
 
 #include "TestSupport.h"
+#include "Wrapping.h"
 
 #include "display/TextLayout.h"
 #include "reading/BreakOpportunities.h"
-#include "reading/LineWrapping.h"
 #include "platform/Utf8.h"
 #include "reading/TextLineDrawing.h"
 #include "shell/Globals.h"
@@ -83,8 +83,8 @@ TEST(CountCharacters, WalksUtf8WithoutSteppingPastTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(countCharacters(c.text), c.count);
-        EXPECT_EQ(reverseCharacters(c.text), c.reversed);
+        EXPECT_EQ(testing_support::countCharacters(c.text), c.count);
+        EXPECT_EQ(testing_support::reverseCharacters(c.text), c.reversed);
     }
 }
 

@@ -4,10 +4,11 @@
 #include "TestSupport.h"
 
 #include "IconvConversion.h"
+#include "Wrapping.h"
 
 #include "reading/DocumentLoading.h"
-#include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
+#include "reading/TextLineDrawing.h"
 #include "shell/Globals.h"
 
 #include <gtest/gtest.h>

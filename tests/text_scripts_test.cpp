@@ -4,10 +4,11 @@
 // Every expected drawing is made by the font engine itself from the forms given here.
 
 #include "TestSupport.h"
+#include "Wrapping.h"
 
 #include "display/TextLayout.h"
 #include "platform/Utf8.h"
-#include "reading/LineWrapping.h"
+#include "reading/TextLineDrawing.h"
 #include "reading/PageComposition.h"
 #include "shell/Globals.h"
 

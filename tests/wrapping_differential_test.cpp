@@ -5,13 +5,14 @@
 
 #include "LineSplitting.h"
 #include "TestSupport.h"
+#include "Wrapping.h"
 
 #include "display/TextLayout.h"
 #include "platform/Utf8.h"
 #include "reading/BreakOpportunities.h"
 #include "reading/LineBreaks.h"
-#include "reading/LineWrapping.h"
 #include "reading/PageComposition.h"
+#include "reading/ReadingFontMeasurer.h"
 #include "reading/TextLineDrawing.h"
 #include "reading/TextCleanup.h"
 #include "shell/Globals.h"
@@ -741,8 +742,9 @@ TEST_F(WrappingDifferentialTest, RememberedBreaksGiveThePlainPiecesOfEveryRestAn
         for (int i = 0; i < scaled(14, 6); ++i)
             lines.push_back(random.line());
         document.lines = lines;
+        ReadingFontMeasurer measurer(display);
         LineBreakCache cache;
-        cache.validate(document.lines);
+        cache.validate(document.lines, measurer, display.logicalWidth - 4);
         for (int32_t index = 0; index < static_cast<int32_t>(lines.size()); ++index) {
             const std::string& line = lines[static_cast<size_t>(index)];
             std::vector<size_t> offsets = offsetsToTry(line, random);
@@ -780,7 +782,8 @@ TEST_F(WrappingDifferentialTest, BreaksForgottenUnderATinyBoundAreMadeAgainExact
         constexpr size_t Bound = 4096;
         LineBreakCache cache;
         cache.setMostBytes(Bound);
-        cache.validate(document.lines);
+        ReadingFontMeasurer measurer(display);
+        cache.validate(document.lines, measurer, display.logicalWidth - 4);
         size_t largestLine = 0;
         for (const std::string& line : lines)
             largestLine = std::max(largestLine, line.size());

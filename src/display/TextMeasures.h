@@ -4,6 +4,8 @@
 // UTF-8 text-size function gives, made by the same arithmetic from the same glyph metrics and
 // kerning, without loading glyphs and converting the text on every call.
 
+#include "display/SpaceWidth.h"
+
 #include <SDL/SDL_ttf.h>
 
 #include <array>
@@ -60,10 +62,7 @@ public:
 
     // Every space (0x20) of the text, in order, with the width of the text before it, as width()
     // gives it for that part alone. False as for width().
-    struct SpaceWidth {
-        size_t position;
-        int width;
-    };
+    using SpaceWidth = ::SpaceWidth;
     bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces);
     // As spaceWidths(), also telling what the whole text needs (see TextNeeds).
     bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces, unsigned& needs);

@@ -66,10 +66,3 @@ char32_t characterOfSequence(std::string_view text, size_t i, size_t length)
     return decoded == length ? character : ReplacementCharacter;
 }
 
-unsigned countCharacters(const std::string& text)
-{
-    unsigned count = 0;
-    for (size_t i = 0; i < text.size(); i += sequenceLength(text, i, text.size()))
-        ++count;
-    return count;
-}

@@ -79,6 +79,3 @@ size_t sequenceLength(std::string_view text, size_t i, size_t end);
 // it): the character decodeCharacter finds there when it takes exactly those bytes, U+FFFD
 // otherwise (a sequence that is not well formed, or a well-formed character running past it).
 char32_t characterOfSequence(std::string_view text, size_t i, size_t length);
-
-// Number of sequences, as sequenceLength cuts them, in the text.
-unsigned countCharacters(const std::string& text);

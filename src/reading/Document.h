@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/LineBreaks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -156,10 +158,14 @@ private:
     uint64_t m_generation;
 };
 
-// The document being read: its logical lines and the two reading positions.
+// The document being read: its logical lines, the two reading positions and the row breaks of
+// its lines remembered between pages.
 class Document {
 public:
     DocumentLines lines;
+    // Made for the lines as they are now, for the font and the text width they were made with;
+    // they forget themselves when any of these changes.
+    LineBreakCache rowBreaks;
     // After a forward drawing: where the next page begins. After a backward drawing: the page top.
     TextPos drawPos;
     // After a forward drawing: the page top. After a backward drawing: the position after the

@@ -1,7 +1,5 @@
 #include "reading/LineBreaks.h"
 
-#include "core/Globals.h"
-#include "display/Display.h"
 #include "reading/BreakOpportunities.h"
 #include "reading/Document.h"
 #include "platform/Utf8.h"
@@ -12,16 +10,10 @@
 namespace {
 
 // A letter the font cannot measure counts as one pixel wide, so that the divisions stay defined.
-int letterWidth(const char* letter)
+int letterWidth(TextMeasurer& measurer, const char* letter)
 {
-    int width = display.textWidth(letter, display.mainFont);
+    int width = measurer.width(letter);
     return width > 0 ? width : 1;
-}
-
-// The width of text[start, start + length) in the reading font.
-int widthOf(std::string_view text, size_t start, size_t length)
-{
-    return display.textWidth(text.substr(start, length), display.mainFont);
 }
 
 // The last space at or before position last, searched back to first; npos when there is none.
@@ -40,8 +32,8 @@ size_t lastSpace(std::string_view text, size_t first, size_t last)
 // is broken after the last whole character that fits.
 class BreakSearch {
 public:
-    BreakSearch(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures)
-        : m_text(text), m_begin(begin), m_size(end - begin), m_measures(measures)
+    BreakSearch(std::string_view text, size_t begin, size_t end, TextMeasurer& measurer, const WrapMeasures& measures)
+        : m_text(text), m_begin(begin), m_size(end - begin), m_measurer(measurer), m_measures(measures)
     {
     }
 
@@ -99,8 +91,7 @@ private:
     {
         if (lastSpace(m_text, m_begin, m_begin + last) == std::string_view::npos)
             return std::string_view::npos;
-        static std::vector<Display::SpaceWidth> spaces;
-        display.spaceWidths(m_text.substr(m_begin, last + 1), spaces, display.mainFont);
+        const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(m_text.substr(m_begin, last + 1));
         for (size_t k = spaces.size(); k-- > 0;)
             if (spaces[k].width <= m_measures.textWidth)
                 return spaces[k].position;
@@ -117,8 +108,8 @@ private:
             size_t at;
             char32_t after;
         };
-        static std::vector<Boundary> boundaries;
-        boundaries.clear();
+        std::vector<Boundary> boundaries;
+        boundaries.reserve(std::min(last, m_size) + 1);
         for (size_t at = 0; at <= last && at < m_size;) {
             const size_t length = sequenceLength(m_text, m_begin + at, m_begin + m_size);
             boundaries.push_back(Boundary { at, characterOfSequence(m_text, m_begin + at, length) });
@@ -155,12 +146,13 @@ private:
         return best;
     }
 
-    bool fits(size_t bytes) const { return widthOf(m_text, m_begin, bytes) <= m_measures.textWidth; }
+    bool fits(size_t bytes) const { return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth; }
     size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
 
     std::string_view m_text;
     size_t m_begin;
     size_t m_size;
+    TextMeasurer& m_measurer;
     const WrapMeasures& m_measures;
 };
 
@@ -176,13 +168,13 @@ size_t decidingCharacters(const WrapMeasures& measures)
 
 }
 
-WrapMeasures WrapMeasures::current()
+WrapMeasures WrapMeasures::of(TextMeasurer& measurer, int textWidth)
 {
     WrapMeasures measures;
-    measures.textWidth = display.logicalWidth - 4;
-    int widest = letterWidth("W");
-    int narrowest = letterWidth("i");
-    int usual = letterWidth("s");
+    measures.textWidth = textWidth;
+    int widest = letterWidth(measurer, "W");
+    int narrowest = letterWidth(measurer, "i");
+    int usual = letterWidth(measurer, "s");
     int width = measures.textWidth > 0 ? measures.textWidth : 0;
     measures.minChars = static_cast<unsigned>(width / widest);
     measures.maxNarrow = static_cast<unsigned>(width / narrowest);
@@ -214,8 +206,9 @@ unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, un
     return count;
 }
 
-PieceCursor::PieceCursor(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures, Start start)
-    : m_text(text), m_position(begin), m_end(end), m_measures(measures),
+PieceCursor::PieceCursor(std::string_view text, size_t begin, size_t end, TextMeasurer& measurer,
+    const WrapMeasures& measures, Start start)
+    : m_text(text), m_position(begin), m_end(end), m_measurer(measurer), m_measures(measures),
       m_state(start == Start::Fresh ? State::Fresh : State::Continued)
 {
 }
@@ -242,12 +235,12 @@ bool PieceCursor::next(Piece& piece)
         return false;
     }
     bool mayFitWhole = n <= m_measures.maxNarrow;
-    if (mayFitWhole && widthOf(m_text, m_position, rest) <= m_measures.textWidth) {
+    if (mayFitWhole && m_measurer.width(m_text.substr(m_position, rest)) <= m_measures.textWidth) {
         piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(rest) };
         m_state = State::Done;
         return true;
     }
-    size_t pos = BreakSearch(m_text, m_position, m_end, m_measures).find();
+    size_t pos = BreakSearch(m_text, m_position, m_end, m_measurer, m_measures).find();
     piece = Piece { static_cast<uint32_t>(m_position), static_cast<uint32_t>(pos) };
     m_position += pos < rest && m_text[m_position + pos] == ' ' ? pos + 1 : pos;
     m_state = State::Continued;
@@ -275,13 +268,14 @@ constexpr int32_t LinesKeptAtEnd = 4;
 
 }
 
-// The measures come from the reading font and the screen width alone, so they are taken again
-// only when one of those (or anything else of the layout) changed: a page drawn, or a moment of
-// working ahead, does not measure letters to learn that nothing changed.
-void LineBreakCache::validate(const DocumentLines& lines)
+// The measures come from the measurer's letters and the text width alone, so they are taken again
+// only when one of those changed: a page drawn, or a moment of working ahead, does not measure
+// letters to learn that nothing changed.
+void LineBreakCache::validate(const DocumentLines& lines, TextMeasurer& measurer, int textWidth)
 {
-    if (m_valid && lines.generation() == m_generation && display.layoutGeneration == m_layout
-        && display.mainFont == m_font && display.logicalWidth == m_logicalWidth)
+    m_measurer = &measurer;
+    const TextMeasurer::Identity identity = measurer.identity();
+    if (m_valid && lines.generation() == m_generation && identity == m_identity && textWidth == m_textWidth)
         return;
     // A fresh map gives back the buckets of the old one too.
     std::unordered_map<int32_t, Line>().swap(m_lines);
@@ -291,12 +285,24 @@ void LineBreakCache::validate(const DocumentLines& lines)
         m_lineCount = static_cast<int32_t>(lines.size());
     }
     m_generation = lines.generation();
-    m_layout = display.layoutGeneration;
-    m_font = display.mainFont;
-    m_logicalWidth = display.logicalWidth;
-    m_measures = WrapMeasures::current();
+    m_identity = identity;
+    m_textWidth = textWidth;
+    m_measures = WrapMeasures::of(measurer, textWidth);
     m_preparedAround = -1;
     m_valid = true;
+}
+
+// A line shorter than this is looked at again for each row: that costs less than remembering it.
+constexpr size_t LongestLineScannedPerRow = 4096;
+
+TextDirection LineBreakCache::direction(int32_t index, std::string_view line)
+{
+    if (line.size() < LongestLineScannedPerRow)
+        return firstStrongDirection(line);
+    Line& known = entry(index);
+    if (!known.direction)
+        known.direction = firstStrongDirection(line);
+    return *known.direction;
 }
 
 LineBreakCache::Line& LineBreakCache::entry(int32_t index)
@@ -357,7 +363,7 @@ bool LineBreakCache::extendChain(Line& line, std::string_view text)
 {
     if (line.complete)
         return false;
-    PieceCursor cursor(text, chainEnd(line, text), text.size(), m_measures,
+    PieceCursor cursor(text, chainEnd(line, text), text.size(), *m_measurer, m_measures,
         line.chain.empty() ? PieceCursor::Start::Fresh : PieceCursor::Start::Continued);
     Piece piece;
     if (!cursor.next(piece)) {
@@ -426,7 +432,7 @@ bool LineBreakCache::following(int32_t index, std::string_view text, size_t posi
     }
     if (line.detours.size() >= MostDetours)
         std::unordered_map<uint32_t, Piece>().swap(line.detours);
-    PieceCursor cursor(text, position, length, m_measures, PieceCursor::Start::Continued);
+    PieceCursor cursor(text, position, length, *m_measurer, m_measures, PieceCursor::Start::Continued);
     bool found = cursor.next(piece);
     line.detours[static_cast<uint32_t>(position)] = found ? piece : Piece { 0, NoPiece };
     recount(line);
@@ -522,7 +528,7 @@ LineBreakCache::Prefix LineBreakCache::prefix(int32_t index, std::string_view te
         shared = 0;
         from = 0;
     }
-    PieceCursor cursor(text, from, end, m_measures,
+    PieceCursor cursor(text, from, end, *m_measurer, m_measures,
         shared == 0 ? PieceCursor::Start::Fresh : PieceCursor::Start::Continued);
     Piece piece;
     while (cursor.next(piece))

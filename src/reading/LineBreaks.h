@@ -1,27 +1,34 @@
 #pragma once
 
-// The row breaks of logical lines, computed exactly as wrapLine cuts them but one piece at a time,
-// on byte offsets into the line instead of copies, and remembered per line for the current reading
-// font, size and text width.
+// The row breaks of logical lines: a line is cut into pieces that fit the text width, one piece at
+// a time, on byte offsets into the line, and the pieces are remembered per line for one measurer
+// (a font and its size) and one text width.
+//
+// A piece ends at a space, which is not shown, or between two characters where the line-breaking
+// rules allow it (BreakOpportunities.h); a run of characters longer than a row ends after the last
+// whole character that fits. The pieces and the spaces at their ends make up the line again.
+
+#include "display/TextLayout.h"
+#include "reading/TextMeasurer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class DocumentLines;
-struct _TTF_Font;
 
-// The measures a line is wrapped with, taken from the reading font and the screen.
+// The measures a line is wrapped with, taken from the measurer's letters for a text width.
 struct WrapMeasures {
     int textWidth = 0;
     unsigned minChars = 0;   // fewer characters than this surely fit
     unsigned maxNarrow = 0;  // at most this many characters may fit
     size_t guess = 0;        // how many characters the search for a break looks at
 
-    static WrapMeasures current();
+    static WrapMeasures of(TextMeasurer& measurer, int textWidth);
 };
 
 // One row of a line: its first byte and its length, in the line's own offsets.
@@ -39,14 +46,15 @@ inline size_t afterPiece(std::string_view text, const Piece& piece)
     return end >= text.size() || text[end] == ' ' ? end + 1 : end;
 }
 
-// The pieces of text[begin, end) exactly as wrapLine gives them for that part of the text, made
-// one at a time. Started Fresh it is a whole wrapLine call; started Continued it goes on as the
-// wrapping of a longer part does after a piece ended at begin (the rest is counted and, when it
-// holds nothing, there is no further piece).
+// The pieces of text[begin, end), made one at a time. Started Fresh they are the wrapping of that
+// part of the text on its own; started Continued they go on as the wrapping of a longer part does
+// after a piece ended at begin (the rest is counted and, when it holds nothing, there is no
+// further piece).
 class PieceCursor {
 public:
     enum class Start { Fresh, Continued };
-    PieceCursor(std::string_view text, size_t begin, size_t end, const WrapMeasures& measures, Start start);
+    PieceCursor(std::string_view text, size_t begin, size_t end, TextMeasurer& measurer, const WrapMeasures& measures,
+        Start start);
 
     // The next piece, or false when there is none.
     bool next(Piece& piece);
@@ -57,18 +65,20 @@ private:
     std::string_view m_text;
     size_t m_position;
     size_t m_end;
+    TextMeasurer& m_measurer;
     const WrapMeasures& m_measures;
     enum class State { Fresh, Continued, Done } m_state;
 };
 
-// Number of UTF-8 characters of text[begin, end), counting sequences as countCharacters does
-// (cut at end), but stopping once more than most were seen: the result is min(count, most + 1).
+// Number of UTF-8 characters of text[begin, end), a sequence counted by its lead byte (cut at
+// end), but stopping once more than most were seen: the result is min(count, most + 1).
 unsigned countCharactersUpTo(std::string_view text, size_t begin, size_t end, unsigned most);
 
-// The remembered breaks of the lines of one document for one layout. Everything is forgotten
-// when the lines, the font or the screen change. What is remembered is bounded in bytes: when it
-// grows past the bound, the lines farthest from the one asked for (the last lines of the document
-// count as near) are forgotten, and their breaks are made again, exactly as before, when asked.
+// The remembered breaks of the lines of one document for one layout, and the direction of each
+// long line's paragraph beside them. Everything is forgotten when the lines, the measurer's
+// identity or the text width change. What is remembered is bounded in bytes: when it grows past
+// the bound, the lines farthest from the one asked for (the last lines of the document count as
+// near) are forgotten, and their breaks are made again, exactly as before, when asked.
 class LineBreakCache {
 public:
     // The bound in bytes; 0 (the default) makes it 64 KB and a sixteenth of the document's bytes.
@@ -76,11 +86,18 @@ public:
     // About how many bytes the remembered breaks take now.
     size_t bytes() const { return m_bytes + m_lines.bucket_count() * sizeof(void*); }
 
-    // Makes sure what is remembered belongs to these lines and the current layout, whose
-    // measures are then taken.
-    void validate(const DocumentLines& lines);
+    // Makes sure what is remembered belongs to these lines, this measurer and this text width
+    // (the measures are taken again when it does not), and measures with this measurer until the
+    // next validate: it must be called before the pieces of any line are asked for.
+    void validate(const DocumentLines& lines, TextMeasurer& measurer, int textWidth);
 
-    // The pieces of the line from offset on, as wrapLine gives them for line.substr(offset),
+    // The direction of the line's paragraph, from its first strong letter
+    // (firstStrongDirection). For a long line it is looked for once, the first time it is asked,
+    // and kept with the line's breaks, so that the rows of a long line do not each scan it from
+    // its start; a short line is simply looked at again.
+    TextDirection direction(int32_t index, std::string_view line);
+
+    // The pieces of the line from offset on, as the wrapping of line.substr(offset) gives them,
     // made lazily.
     class Forward {
     public:
@@ -97,8 +114,8 @@ public:
     };
     Forward forward(int32_t index, std::string_view line, size_t offset);
 
-    // The pieces of the first end bytes of the line, as wrapLine gives them for
-    // line.substr(0, end) (end at most the line's length).
+    // The pieces of the first end bytes of the line, as the wrapping of line.substr(0, end) gives
+    // them (end at most the line's length).
     class Prefix {
     public:
         size_t count() const { return m_shared + m_tail.size(); }
@@ -133,6 +150,7 @@ private:
         std::unordered_map<uint32_t, std::vector<Piece>> prefixTails;
         size_t tailBytes = 0;  // what the pieces of the prefix tails take
         size_t bytes = 0;      // what the whole entry took when it was last counted
+        std::optional<TextDirection> direction;  // the paragraph's, once it was asked for
     };
     static constexpr uint32_t NoPiece = UINT32_MAX;
 
@@ -154,9 +172,9 @@ private:
     size_t m_documentBytes = 0;
     int32_t m_lineCount = 0;
     uint64_t m_generation = 0;
-    uint32_t m_layout = 0;
-    _TTF_Font* m_font = nullptr;
-    int32_t m_logicalWidth = 0;
+    TextMeasurer* m_measurer = nullptr;
+    TextMeasurer::Identity m_identity;
+    int m_textWidth = 0;
     WrapMeasures m_measures;
     int32_t m_preparedAround = -1;
     bool m_valid = false;

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "reading/LineWrapping.h"
+#include "reading/TextLineDrawing.h"
 #include "settings/LanguageFile.h"
 #include "shell/Globals.h"
 

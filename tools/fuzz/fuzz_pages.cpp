@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 #include "LineSplitting.h"
 
-#include "reading/LineWrapping.h"
+#include "Wrapping.h"
 #include "reading/PageComposition.h"
 #include "reading/TextCleanup.h"
 #include "shell/Globals.h"
@@ -49,7 +49,7 @@ void useLayout(const Layout& layout)
 
 void checkWrap(const std::string& text)
 {
-    const std::vector<std::string> pieces = wrapLine(text);
+    const std::vector<std::string> pieces = testing_support::wrapLine(text);
     size_t at = 0;
     for (const std::string& piece : pieces) {
         if (text.compare(at, piece.size(), piece) != 0)

@@ -1,0 +1,8 @@
+#pragma once
+
+class DocumentLines;
+struct Page;
+
+// Draws the page into the canvas with the reading font: the cleared canvas, the progress bar and
+// the rows, each the piece of its line that it shows (drawTextLine).
+void drawPage(const Page& page, const DocumentLines& lines);
