@@ -205,7 +205,9 @@ cat >"$OUT/lumora.sh" <<EOF
 #
 # Unless set by the caller: SDL_VIDEODRIVER=fbcon (the framebuffer, /dev/fb0 or SDL_FBDEV),
 # SDL_NOMOUSE=1 (a handheld has no mouse, and SDL's framebuffer driver will not start when it
-# cannot open one), SDL_AUDIODRIVER=dsp (the OSS sound device).
+# cannot open one), SDL_AUDIODRIVER=dummy (the program makes no sound itself: the external player
+# does, and it needs the sound device, which many handhelds' sound drivers let only one process
+# open; SDL's own output would hold it, playing silence, for the program's whole life).
 # LUMORA_EMULATOR runs it through an emulator, e.g. LUMORA_EMULATOR=$QEMU on a desktop.
 stop()
 {
@@ -231,9 +233,35 @@ HERE=\$(pwd)
 
 [ -f "\$HERE/lumora" ] || stop "the program \$HERE/lumora is missing: unpack the whole bundle"
 [ -f "\$HERE/lib/$LOADER" ] || stop "\$HERE/lib/$LOADER is missing: unpack the whole bundle"
+# The options of the file system that holds this folder: those of the longest mount point that
+# contains it, from /proc/mounts (empty when that cannot be read).
+mount_options()
+{
+    best=
+    options=
+    while read -r _ point _ opts _; do
+        case \$HERE/ in
+            "\${point%/}"/*)
+                if [ \${#point} -ge \${#best} ]; then
+                    best=\$point
+                    options=\$opts
+                fi
+                ;;
+        esac
+    done 2>/dev/null </proc/mounts
+    echo "\$options"
+}
+
 if [ -z "\${LUMORA_EMULATOR:-}" ]; then
+    # A card mounted noexec runs no program, whatever the modes of its files say (busybox's test
+    # of -x looks only at the modes when run as root, as handhelds run their menus).
+    case ,\$(mount_options), in
+        *,noexec,*) stop "the card or folder \$HERE is mounted noexec: no program can be run from it (mount it without noexec)" ;;
+    esac
     [ -x "\$HERE/lib/$LOADER" ] \\
         || stop "\$HERE/lib/$LOADER may not be run here (a card mounted noexec, or without execute rights for its files?)"
+    "\$HERE/lib/$LOADER" --help >/dev/null 2>&1 \\
+        || stop "\$HERE/lib/$LOADER cannot be run on this machine (a bundle for another processor, or a damaged copy?)"
     case \$(uname -m 2>/dev/null) in
         $MACHINES|"") ;;
         *) echo "lumora.sh: this bundle is for $PROCESSOR processors; this machine reports \$(uname -m) (LUMORA_EMULATOR names an emulator)" >&2 ;;
@@ -242,7 +270,7 @@ fi
 
 export SDL_VIDEODRIVER="\${SDL_VIDEODRIVER:-fbcon}"
 export SDL_NOMOUSE="\${SDL_NOMOUSE:-1}"
-export SDL_AUDIODRIVER="\${SDL_AUDIODRIVER:-dsp}"
+export SDL_AUDIODRIVER="\${SDL_AUDIODRIVER:-dummy}"
 export GCONV_PATH="\$HERE/lib/gconv"
 if [ "\$SDL_VIDEODRIVER" = fbcon ] && [ ! -e "\${SDL_FBDEV:-/dev/fb0}" ]; then
     stop "there is no framebuffer \${SDL_FBDEV:-/dev/fb0} (SDL_FBDEV names another, SDL_VIDEODRIVER another video driver)"
@@ -300,6 +328,9 @@ finish()
     if [ -n "$PID" ]; then
         kill -KILL "$PID" 2>/dev/null || true
         wait "$PID" 2>/dev/null || true
+    fi
+    if mountpoint -q "$CHECKDIR/noexec" 2>/dev/null; then
+        umount "$CHECKDIR/noexec" 2>/dev/null || true
     fi
     if mountpoint -q "$CARD" 2>/dev/null; then
         fusermount -u "$CARD" 2>/dev/null || umount "$CARD" 2>/dev/null || true
@@ -449,6 +480,40 @@ env -i PATH=/usr/bin:/bin SDL_FBDEV="$CHECKDIR/no-fb" LUMORA_EMULATOR="$EMULATOR
 [ "$status" = 1 ] && grep -q "^lumora.sh: there is no framebuffer $CHECKDIR/no-fb" "$CHECKDIR/stderr" \
     || fail "without a framebuffer the start script ended with status $status and said: $(cat "$CHECKDIR/stderr")"
 : >"$CHECKDIR/stderr"
+# Left to itself the start script gives SDL its dummy sound output, so that the sound device stays
+# free for the external player (the program's emulator prefix stands in for the program here and
+# writes down the environment it was given).
+printf '#!/bin/sh\nenv >"%s"\n' "$CHECKDIR/environment" >"$CHECKDIR/print-environment"
+chmod +x "$CHECKDIR/print-environment"
+env -i PATH=/usr/bin:/bin SDL_VIDEODRIVER=dummy LUMORA_EMULATOR="$CHECKDIR/print-environment" /bin/sh "$APP/lumora.sh" \
+    </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" || fail "the start script did not start the program"
+grep -qx 'SDL_AUDIODRIVER=dummy' "$CHECKDIR/environment" \
+    || fail "the start script gave the program SDL_AUDIODRIVER=$(sed -n 's/^SDL_AUDIODRIVER=//p' "$CHECKDIR/environment"), not dummy"
+# A loader this machine cannot run (the bundle is for another processor, and no emulator is named
+# or registered with the kernel) is said so, with status 1, not the shell's 126.
+if ! "$APP/lib/$LOADER" --help >/dev/null 2>&1; then
+    status=0
+    env -i PATH=/usr/bin:/bin /bin/sh "$APP/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" || status=$?
+    [ "$status" = 1 ] && grep -q "^lumora.sh: $APP/lib/$LOADER cannot be run on this machine" "$CHECKDIR/stderr" \
+        || fail "with a loader that cannot run the start script ended with status $status and said: $(cat "$CHECKDIR/stderr")"
+    loader_check="a loader that cannot run"
+else
+    loader_check="(this machine runs the $ARCH loader itself: the check of a loader that cannot run was not made)"
+fi
+# From a card mounted noexec the script stops with its own message, found from the mount
+# options, as busybox's test of -x (as root) would not see it. Needs root to mount a folder.
+if [ "$(id -u)" = 0 ] && mkdir -p "$CHECKDIR/noexec" && mount -t tmpfs -o noexec,size=64m tmpfs "$CHECKDIR/noexec" 2>/dev/null; then
+    cp -R "$APP" "$CHECKDIR/noexec/"
+    status=0
+    env -i PATH=/usr/bin:/bin /bin/sh "$CHECKDIR/noexec/lumora/lumora.sh" </dev/null >"$CHECKDIR/stdout" 2>"$CHECKDIR/stderr" || status=$?
+    umount "$CHECKDIR/noexec"
+    [ "$status" = 1 ] && grep -q "^lumora.sh: the card or folder $CHECKDIR/noexec/lumora is mounted noexec" "$CHECKDIR/stderr" \
+        || fail "from a folder mounted noexec the start script ended with status $status and said: $(cat "$CHECKDIR/stderr")"
+    noexec_check="a folder mounted noexec"
+else
+    noexec_check="(not root here: the check of a folder mounted noexec was not made)"
+fi
+: >"$CHECKDIR/stderr"
 
 # The .zip unpacked onto a FAT file system (an image made by mkfs.vfat, mounted through FUSE) as a
 # desktop unpacker does, names and contents only; the bundle then runs from the card.
@@ -482,4 +547,5 @@ echo "bundle.sh: check passed: $(megabytes "$PACKED") packed, $(megabytes "$UNPA
     "the Windows-1251 sample shown through the bundle's CP1251.so, ended by $second_end;" \
     "TIFF and WebP backgrounds refused with a message, the page shown;" \
     "shown again started through a symbolic link and from the .zip unpacked onto a FAT image;" \
-    "the start script says why it stops without the program or a framebuffer"
+    "the start script says why it stops without the program or a framebuffer, with $loader_check and from $noexec_check," \
+    "and gives the program SDL's dummy sound output"

@@ -23,6 +23,8 @@ PACKAGES=(
     mplayer
     # Fuzzing and memory checking.
     clang libclang-rt-dev valgrind
+    # Holding the program's start-up back in a test of a quit signal that comes early.
+    strace
     # Real FAT memory cards for the tests: images made by mkfs.vfat, mounted through FUSE.
     dosfstools fusefat
     # Builds the sample archive.

@@ -202,4 +202,39 @@ for signal in TERM INT HUP; do
     e2e_log "loading: $signal ended lumora in order after the load (status 0, first page's place stored)"
 done
 
+# SIGTERM while the screen is still being set up (on a handheld that takes seconds): strace holds
+# every connection the program makes back by 1.5 s, the one to the X server included, so the
+# signal falls before the window exists. It must already be caught then, and end the program as
+# "Quit" does, with status 0, not by the signal (143).
+command -v strace >/dev/null || e2e_fail "strace is missing (run tools/setup.sh)"
+e2e_config_set "$E2E_WORK/lumora.cfg" CurrentFile library/story.txt
+before=$(stored_state)
+(cd "$E2E_WORK" && SDL_AUDIODRIVER=dummy SDL_VIDEO_X11_WMCLASS=lumora \
+    exec strace -f -o /dev/null -e inject=connect:delay_enter=1500000 "$E2E_LUMORA") \
+    >"$E2E_WORK/lumora.stdout" 2>"$E2E_WORK/lumora.stderr" </dev/null &
+TRACER=$!
+caught=
+for _ in $(seq 200); do
+    LUMORA_PID=$(pgrep -P "$TRACER" | head -n 1)
+    if [ -n "$LUMORA_PID" ] && [ "$(readlink "/proc/$LUMORA_PID/exe" 2>/dev/null)" = "$(readlink -f "$E2E_LUMORA")" ]; then
+        mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$LUMORA_PID/status" 2>/dev/null)
+        if [ -n "$mask" ] && [ $((0x$mask & 0x4000)) != 0 ]; then
+            caught=yes
+            break
+        fi
+    fi
+    sleep 0.05
+done
+[ -n "$caught" ] || { kill -KILL "$TRACER" 2>/dev/null; e2e_fail "start-up: SIGTERM was not caught within 10 s of the start"; }
+if [ -n "$(xdotool search --onlyvisible --class '^lumora$' 2>/dev/null)" ]; then
+    kill -KILL "$TRACER" 2>/dev/null
+    e2e_fail "start-up: SIGTERM was caught only once the window was there"
+fi
+kill -TERM "$LUMORA_PID"
+status=0
+wait "$TRACER" || status=$?
+[ "$status" = 0 ] || e2e_fail "start-up: exit status $status after SIGTERM before the window was there, not 0"
+[ "$(stored_state)" = "$before" ] || e2e_fail "start-up: lumora.cfg or a place file changed"
+e2e_log "start-up: SIGTERM before the window was there ended lumora with status 0"
+
 e2e_pass "SIGTERM, SIGINT, SIGHUP and the close button end lumora in order, with the player reaped"
