@@ -26,6 +26,16 @@ using namespace testing_support;
 
 namespace {
 
+// The text without its line that begins with the given start.
+std::string withoutLine(std::string text, const std::string& start)
+{
+    const size_t at = text.compare(0, start.size(), start) == 0 ? 0 : text.find("\n" + start) + 1;
+    if (at == 0 && text.compare(0, start.size(), start) != 0)
+        return text;
+    text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+}
+
 class ConfigFileTest : public ::testing::Test {
 protected:
     TempWorkspace workspace;
@@ -132,6 +142,13 @@ TEST_F(ConfigFileTest, HandEditedLinesLoadAsTheirKindsSay)
               EXPECT_EQ(bindingPairs(Action::VolUp), "(-1,19)(19,19)(19,19)");
               EXPECT_EQ(bindingPairs(Action::VolDown), "(25,256)(19,19)(19,19)");
           } },
+        { "a file from before the reading menu binds it to the A-Key alone", withoutLine(shippedConfig(), "Navigate="),
+          [] {
+              EXPECT_EQ(bindingPairs(Action::Navigate), "(12,19)(19,19)(19,19)");
+              EXPECT_EQ(bindingPairs(Action::Hibernate), "(12,18)(19,19)(19,19)");
+          } },
+        { "the reading menu's binding", "Navigate=\"13+2,5\"\n",
+          [] { EXPECT_EQ(bindingPairs(Action::Navigate), "(13,2)(5,19)(19,19)"); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

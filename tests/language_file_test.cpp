@@ -1,4 +1,4 @@
-// Language files: the direction line, the 24 label lines, short, empty and long files, and files
+// Language files: the direction line, the 29 label lines, short, empty and long files, and files
 // that cannot be read.
 
 #include "TestSupport.h"
@@ -18,10 +18,10 @@ const std::array<std::string, LabelCount> BuiltIn = {
     "Select Doc", "Configure", "Quit", "Loading", "Edit Config Settings", "Select colour element",
     "change element", "change setting", "change size", "change rotation", "change speed", "choose option",
     "accept", "abandon", "No", "Yes", "Error", "Paused", "Playing", "Stopped", "Please wait", "select key",
-    "Left", "Right",
+    "Left", "Right", "Go to\u2026", "Contents", "Bookmarks", "Add bookmark", "Encoding\u2026",
 };
 
-// The 24 labels with some of them replaced.
+// The 29 labels with some of them replaced.
 std::array<std::string, LabelCount> builtInExcept(std::initializer_list<std::pair<int, std::string>> changes)
 {
     std::array<std::string, LabelCount> labels = BuiltIn;
@@ -60,7 +60,14 @@ TEST_F(LanguageFileTest, DirectionLineAndLabelLines)
         int rightToLeft;
         std::array<std::string, LabelCount> labels;
     } cases[] = {
-        { "full file, left to right", "L\n" + numberedLabels(0, 23), 0, allNumbered },
+        { "full file, left to right", "L\n" + numberedLabels(0, 28), 0, allNumbered },
+        { "a file of 25 lines, as before the reading menu, keeps its English labels", "L\n" + numberedLabels(0, 23),
+          0, [&] {
+              std::array<std::string, LabelCount> labels = allNumbered;
+              for (int i = ReadingMenuLabels; i < LabelCount; ++i)
+                  labels[static_cast<size_t>(i)] = BuiltIn[static_cast<size_t>(i)];
+              return labels;
+          }() },
         { "only the exact L is left to right: trailing space", "L \nA\n", 1, builtInExcept({ { 0, "A" } }) },
         { "only the exact L is left to right: byte-order mark", "\xEF\xBB\xBFL\n", 1, BuiltIn },
         { "lower-case l", "l\n", 1, BuiltIn },
@@ -72,7 +79,7 @@ TEST_F(LanguageFileTest, DirectionLineAndLabelLines)
         { "CR LF lines: the first carriage return goes", "L\r\nMenu\r\nA\rB\r\r\n", 0,
           builtInExcept({ { 0, "Menu" }, { 1, "AB\r\r" } }) },
         { "a line of a carriage return alone is empty", "L\r\n\r\nX\r\n", 0, builtInExcept({ { 1, "X" } }) },
-        { "lines after the 25th have no effect", "L\n" + numberedLabels(0, 28), 0, allNumbered },
+        { "lines after the 30th have no effect", "L\n" + numberedLabels(0, 33), 0, allNumbered },
         { "a short file replaces the labels it reaches", "L\n" + numberedLabels(0, 2), 0,
           builtInExcept({ { 0, "T0" }, { 1, "T1" }, { 2, "T2" } }) },
         { "texts are kept unchanged, with spaces and UTF-8", "\nבחר מסמך \n", 1,

@@ -1,6 +1,7 @@
 // The settings editor's image of lumora.cfg (reading and rewriting it) and the editor screen that
 // lists the settings and opens the page for each kind of value.
 
+#include "SettingsDump.h"
 #include "TestSupport.h"
 
 #include "editor/SettingsEditor.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -104,7 +106,7 @@ TEST_F(SettingsEditorTest, ReadsEverySettingLineButCommentsCurrentFileAndLinesWi
     TempWorkspace other;
     other.write("lumora.cfg", shippedConfig());
     settingsEditor.readFile();
-    EXPECT_EQ(settingsEditor.settingNames.size(), 39u);
+    EXPECT_EQ(settingsEditor.settingNames.size(), 40u);
     for (const std::string& name : settingsEditor.settingNames)
         EXPECT_NE(name, "CurrentFile");
 }
@@ -134,6 +136,36 @@ TEST_F(SettingsEditorTest, RewriteKeepsUntouchedLinesByteForByteAndRewritesListe
     std::string expected = shippedConfig();
     expected.replace(expected.find("Rotate=0"), 8, "Rotate=90");
     EXPECT_EQ(workspace.read("lumora.cfg"), expected);
+}
+
+// The reading menu's binding is listed from the shipped file, edited on the binding page, written
+// back on its own line and loaded from there.
+TEST_F(SettingsEditorTest, TheReadingMenusBindingIsEditedWrittenAndLoaded)
+{
+    workspace.write("lumora.cfg", shippedConfig());
+    settingsEditor.readFile();
+    const auto& names = settingsEditor.settingNames;
+    const size_t row = static_cast<size_t>(std::find(names.begin(), names.end(), "Navigate") - names.begin());
+    ASSERT_LT(row, names.size());
+    EXPECT_EQ(settingsEditor.settingValues[row], "\"12\"");
+
+    // The first button steps from A-Key to B-Key; the cell below gets Start (PageDown from None
+    // to J-Up is one step, then eight more).
+    ScriptedButtons script;
+    script.tap(Action::PageDown).tap(Action::LineUp);
+    for (int step = 0; step < 9; ++step)
+        script.tap(Action::PageDown);
+    script.hold(keysOf(Action::Select));
+    settingsEditor.editSetting(names[row], settingsEditor.settingValues[row]);
+    EXPECT_EQ(settingsEditor.settingValues[row], "\"13+8\"");
+    settingsEditor.writeFile();
+
+    std::string expected = shippedConfig();
+    const std::string shipped = "Navigate=\"12\"";
+    expected.replace(expected.find(shipped), shipped.size(), "Navigate=\"13+8\"");
+    EXPECT_EQ(workspace.read("lumora.cfg"), expected);
+    display.loadSettings();
+    EXPECT_EQ(bindingPairs(Action::Navigate), "(13,8)(19,19)(19,19)");
 }
 
 // A listed name that merely begins another line must not overwrite that line.
@@ -268,6 +300,7 @@ TEST_F(SettingsEditorTest, ChoosesThePageByNameThenByValue)
         { "LineUp", "\"0\"", "\"0\"" },             // binding: LineDown only moves the cell
         { "PageFoo", "\"3\"", "\"3\"" },            // first four characters "Page"
         { "Hibernate", "12+18", "\"12+18\"" },
+        { "Navigate", "12", "\"12\"" },
         { "MainFontSize", "10", "11" },
         { "XXXXFontSize", "38", "38" },
         { "Rotate", "0", "90" },

@@ -48,6 +48,8 @@ TEST_F(SettingsModelTest, DefaultsAreTheBuiltInValues)
     EXPECT_EQ(display.labels[16], "Error");
     EXPECT_EQ(display.labels[20], "Please wait");
     EXPECT_EQ(display.labels[23], "Right");
+    EXPECT_EQ(display.labels[24], "Go to\u2026");
+    EXPECT_EQ(display.labels[28], "Encoding\u2026");
     EXPECT_EQ(input.KeyDelay, 1000);
     EXPECT_EQ(input.KeyRepeat, 300);
     EXPECT_EQ(input.LCDShutOff, 120);
@@ -73,6 +75,7 @@ TEST_F(SettingsModelTest, DefaultsAreTheBuiltInValues)
         { Action::GoStart, "(11,18)(19,19)(19,19)" },
         { Action::GoEnd, "(10,18)(19,19)(19,19)" },
         { Action::Hibernate, "(12,18)(19,19)(19,19)" },
+        { Action::Navigate, "(12,19)(19,19)(19,19)" },
     };
     for (const auto& b : bindings)
         EXPECT_EQ(bindingPairs(b.action), b.pairs) << actionName(b.action);

@@ -14,7 +14,12 @@
 
 class Input;
 
-constexpr int LabelCount = 24;
+// The interface texts: 24 of the main menu, the loading box, the busy notice, the player view and
+// the settings editor, then the 5 entries of the reading menu.
+constexpr int LabelCount = 29;
+// The first of the reading menu's labels: "Go to…", "Contents", "Bookmarks", "Add bookmark",
+// "Encoding…".
+constexpr int ReadingMenuLabels = 24;
 
 // The font sizes the settings start from, also taken when a configured size cannot be used.
 constexpr int32_t DefaultMainFontSize = 10;

@@ -110,7 +110,7 @@ void SettingsEditor::editSetting(const std::string& name, std::string& value)
         editColour(*this, name, value);
     else if (name.compare(0, 4, "Line") == 0 || name.compare(0, 4, "Page") == 0
         || isOneOf(name, { "Left", "Right", "Menu", "Select", "Exit", "Player", "VolUp", "VolDown", "GoStart",
-                             "GoEnd", "Hibernate" }))
+                             "GoEnd", "Hibernate", "Navigate" }))
         editBinding(*this, name, value);
     // Characters 5 to 12 of the name; a shorter name has no such characters and never matches.
     else if (name.size() >= 12 && name.compare(4, 8, "FontSize") == 0)

@@ -3,6 +3,7 @@
 static const char* const ActionNames[ActionCount] = {
     "Left", "Right", "LineUp", "LineDown", "PageUp", "PageDown", "Select", "Exit",
     "Menu", "Player", "VolUp", "VolDown", "GoStart", "GoEnd", "Hibernate",
+    "Navigate",
 };
 
 const char* actionName(Action action)

@@ -37,8 +37,9 @@ enum class Action : int {
     GoStart,
     GoEnd,
     Hibernate,
+    Navigate,
 };
-constexpr int ActionCount = 15;
+constexpr int ActionCount = 16;
 
 // The configuration key of an action, e.g. "LineDown".
 const char* actionName(Action action);

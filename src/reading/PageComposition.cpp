@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "display/Display.h"
 #include "reading/Document.h"
+#include "reading/DocumentPercent.h"
 #include "reading/PageDrawing.h"
 #include "reading/PageWalk.h"
 #include "reading/ReadingFontMeasurer.h"
@@ -40,6 +41,14 @@ bool showPage(PageWalk walk, Shift shift)
 bool drawPageForward(Shift shift) { return showPage(PageWalk::Forward, shift); }
 
 bool drawPageBackward(Shift shift) { return showPage(PageWalk::Backward, shift); }
+
+int percentShown(const TextPos& top) { return percentOfBytes(document.lines, top); }
+
+TextPos pageTopAtPercent(int percent)
+{
+    ReadingFontMeasurer measurer(display);
+    return rowAtPercent(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, percent);
+}
 
 bool prepareRowBreaks(int32_t pageLine)
 {

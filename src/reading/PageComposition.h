@@ -17,6 +17,13 @@ PageLayout readingLayout();
 bool drawPageForward(Shift shift);
 bool drawPageBackward(Shift shift);
 
+// How far the page with this top lies into the global document, in whole per cent of its bytes
+// (percentOfBytes, DocumentPercent.h).
+int percentShown(const TextPos& top);
+// The top of the page at the given per cent of the global document, with its lines wrapped as the
+// display's pages are (rowAtPercent, DocumentPercent.h). Drawn forward, it gives that page.
+TextPos pageTopAtPercent(int percent);
+
 // prepareRowBreaksAround (PageWalk.h) for the global document in the display's layout. Returns
 // true while more is left to make.
 bool prepareRowBreaks(int32_t pageLine);

@@ -7,7 +7,11 @@
 #include "reading/Document.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
+#include "reading/PercentChooser.h"
+#include "reading/ReadingMenu.h"
 #include "reading/ReadingPlace.h"
+
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,15 @@ struct ViewState {
         shift = newShift;
     }
 
+    // Draws the page asked for into the canvas, from drawPos in the direction and with the shift
+    // of the last move.
+    void draw()
+    {
+        document.anchorPos = document.drawPos;
+        drawn(document.drawPos);
+        topIsAnchor = direction == Direction::Forward ? drawPageForward(shift) : drawPageBackward(shift);
+    }
+
     // Remembers how the page now shown was drawn.
     void drawn(const TextPos& from)
     {
@@ -66,6 +79,23 @@ private:
     uint32_t drawnLayout = 0;
 };
 
+// The reading menu over the page. "Go to" asks for a per cent of the book over the page shown and
+// moves to the page at that per cent; leaving the menu or the box, and the entries that lead
+// nowhere yet, show the same page again.
+void navigate(ViewState& view)
+{
+    const ReadingMenuChoice choice = ReadingMenu::run(percentShown(view.pageTop()));
+    view.showSamePage();
+    if (choice != ReadingMenuChoice::GoTo)
+        return;
+    view.draw();
+    const std::optional<int> percent = PercentChooser::run(percentShown(view.pageTop()));
+    if (percent)
+        view.move(pageTopAtPercent(*percent), Direction::Forward, Shift::No);
+    else
+        view.showSamePage();
+}
+
 }
 
 int ReaderView::run(int (*mainMenu)())
@@ -83,10 +113,7 @@ int ReaderView::run(int (*mainMenu)())
     ViewState view;
     while (view.menuResult != MenuQuit) {
         if (view.redraw) {
-            document.anchorPos = document.drawPos;
-            view.drawn(document.drawPos);
-            view.topIsAnchor = view.direction == Direction::Forward ? drawPageForward(view.shift)
-                                                                    : drawPageBackward(view.shift);
+            view.draw();
             display.present();
             place.store(view.pageTop());
         }
@@ -129,6 +156,8 @@ int ReaderView::run(int (*mainMenu)())
             }
             if (view.menuResult != MenuQuit)
                 view.showSamePage();
+        } else if (input.triggered(Action::Navigate)) {
+            navigate(view);
         } else {
             // Hibernation is asked for and has no effect. While no button asks for anything, the
             // row breaks the next pages will need are made ahead, a few at a time; while some are

@@ -34,7 +34,7 @@ SDL_Surface* loadPicture(const std::string& path)
 // How the value of a key is converted.
 enum class Kind { Text, Integer, Colour, Binding };
 
-// One of the 40 keys of lumora.cfg and the field that it sets. Flags are integers here: whether
+// One of the 41 keys of lumora.cfg and the field that it sets. Flags are integers here: whether
 // a flag is on (exactly 1) is decided where it is used.
 struct Key {
     const char* name;

@@ -33,8 +33,8 @@ void applyLanguageFile(Display& display)
     std::string direction = lines.empty() ? std::string() : withoutFirstCarriageReturn(lines[0]);
     display.rightToLeft = direction == "L" ? 0 : 1;
 
-    // Lines 2 to 25 are the labels in order; a file that ends earlier leaves the rest built in,
-    // and lines after the 25th are not used.
+    // Lines 2 to 30 are the labels in order; a file that ends earlier leaves the rest built in (an
+    // older file of 25 lines keeps the reading menu's English texts), and later lines are not used.
     for (size_t i = 0; i < static_cast<size_t>(LabelCount) && i + 1 < lines.size(); ++i) {
         std::string text = withoutFirstCarriageReturn(lines[i + 1]);
         if (!text.empty())

@@ -5,7 +5,7 @@ static const char* const BuiltInLabels[LabelCount] = {
     "Select Doc", "Configure", "Quit", "Loading", "Edit Config Settings", "Select colour element",
     "change element", "change setting", "change size", "change rotation", "change speed", "choose option",
     "accept", "abandon", "No", "Yes", "Error", "Paused", "Playing", "Stopped", "Please wait", "select key",
-    "Left", "Right",
+    "Left", "Right", "Go to\u2026", "Contents", "Bookmarks", "Add bookmark", "Encoding\u2026",
 };
 
 // The first pair of every action's default binding; the other pairs bind nothing.
@@ -25,6 +25,7 @@ static const ButtonPair DefaultFirstPairs[ActionCount] = {
     { 11, 18 },        // GoStart: Right with J-Click
     { 10, 18 },        // GoEnd: Left with J-Click
     { 12, 18 },        // Hibernate: A-Key with J-Click
+    { 12, NoButton },  // Navigate: A-Key; the reading menu
 };
 
 void Display::resetSettings()

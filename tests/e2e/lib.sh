@@ -421,7 +421,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     grep -qx 'KeyDelay=500' "$E2E_WORK/lumora.cfg" || e2e_fail "KeyDelay not replaced"
     grep -qx 'MainFG="00FF00"' "$E2E_WORK/lumora.cfg" || e2e_fail "MainFG not replaced"
     grep -qx 'Unknown=7' "$E2E_WORK/lumora.cfg" || e2e_fail "a new key not added"
-    [ "$(grep -c '=' "$E2E_WORK/lumora.cfg")" = 41 ] || e2e_fail "lines lost or doubled in lumora.cfg"
+    # Every line of the shipped file and the one new line.
+    [ "$(grep -c '=' "$E2E_WORK/lumora.cfg")" = $(($(grep -c '=' "$E2E_SOURCE/runtime/lumora.cfg") + 1)) ] \
+        || e2e_fail "lines lost or doubled in lumora.cfg"
     [ -e "$E2E_WORK/Vera.ttf" ] && [ -e "$E2E_WORK/arial.ttf" ] || e2e_fail "fonts missing"
     e2e_pass "the harness works"
 fi

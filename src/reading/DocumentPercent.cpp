@@ -1,0 +1,76 @@
+#include "reading/DocumentPercent.h"
+
+#include "reading/LineBreaks.h"
+
+#include <algorithm>
+
+namespace {
+
+// Where a line begins among the bytes of all lines: the lines lie one after the other in one
+// buffer.
+uint64_t lineStart(const DocumentLines& lines, size_t index)
+{
+    return static_cast<uint64_t>(lines[index].data() - lines[0].data());
+}
+
+// The line that holds the byte: the last line that begins at or before it, so that of empty lines
+// sharing their start with the next one, the line that holds bytes is taken.
+size_t lineHolding(const DocumentLines& lines, uint64_t byte)
+{
+    size_t low = 0;
+    size_t high = lines.size();
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        if (lineStart(lines, middle) <= byte)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+}
+
+int percentOfBytes(const DocumentLines& lines, const TextPos& position)
+{
+    const uint64_t total = lines.textBytes();
+    if (lines.empty() || total == 0 || position.line < 0)
+        return 0;
+    if (static_cast<size_t>(position.line) >= lines.size())
+        return 100;
+    const size_t index = static_cast<size_t>(position.line);
+    const uint64_t length = lines[index].size();
+    const uint64_t offset = position.offset < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(position.offset), length);
+    return static_cast<int>((lineStart(lines, index) + offset) * 100 / total);
+}
+
+TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
+    int percent)
+{
+    TextPos top;
+    const uint64_t total = lines.textBytes();
+    if (percent <= 0 || lines.empty() || total == 0)
+        return top;
+    if (percent >= 100) {
+        top.line = static_cast<int32_t>(lines.size());
+        return top;
+    }
+
+    const uint64_t byte = total * static_cast<uint64_t>(percent) / 100;
+    const size_t index = lineHolding(lines, byte);
+    const std::string_view line = lines[index];
+    const uint64_t offset = byte - lineStart(lines, index);
+    top.line = static_cast<int32_t>(index);
+
+    // The row that holds the byte is the first whose end, with the space its break consumed,
+    // lies past it.
+    breaks.validate(lines, measurer, textWidth);
+    LineBreakCache::Forward pieces = breaks.forward(top.line, line, 0);
+    Piece piece;
+    while (pieces.next(piece)) {
+        top.offset = static_cast<int32_t>(piece.start);
+        if (afterPiece(line, piece) > offset)
+            break;
+    }
+    return top;
+}
