@@ -135,11 +135,11 @@ struct MenuBox {
 
 MenuBox expectedBox(const std::string& title)
 {
+    // One entry so far, "Go to…" (label 24), under the title.
     int widest = display.textWidth("  " + title + "  ", display.menuFont);
-    for (int k = 24; k < 29; ++k)
-        widest = std::max(widest, display.textWidth("  " + display.labels[static_cast<size_t>(k)] + "  ", display.menuFont));
+    widest = std::max(widest, display.textWidth("  " + display.labels[24] + "  ", display.menuFont));
     const int mH = display.menuLineHeight;
-    return { widest, (display.logicalWidth - widest) / 2, (display.logicalHeight - 7 * mH) / 2, mH };
+    return { widest, (display.logicalWidth - widest) / 2, (display.logicalHeight - 3 * mH) / 2, mH };
 }
 
 // The highlighted item, told by the highlight colour in the trailing blanks of each item; -1 when
@@ -147,7 +147,7 @@ MenuBox expectedBox(const std::string& title)
 int highlightedItem(const MenuBox& box)
 {
     int found = -1;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 1; ++k)
         if (canvasPixel(box.x + box.maxW - 2, box.itemY(k) + box.mH / 2) == display.MenuHiBG)
             found = found == -1 ? k : -2;
     return found;
@@ -205,7 +205,7 @@ protected:
 };
 
 // The A-Key opens the menu over the page with "Go to" highlighted and the per cent in its title;
-// Exit, and every entry that leads nowhere yet, give back the very same canvas and keep the place.
+// Exit gives back the very same canvas and keeps the place.
 TEST_F(ReadingMenuTest, OpensOverThePageAndLeavesTheSamePage)
 {
     workspace.write("list.txt", listDocument(100));
@@ -215,8 +215,8 @@ TEST_F(ReadingMenuTest, OpensOverThePageAndLeavesTheSamePage)
     buttons.tap(Action::Navigate).then([&] {
         // The page top is line 36 of 100 equal lines: 36 %.
         const MenuBox box = expectedBox("36 %");
-        EXPECT_EQ(canvasPixel(box.x - 1, box.top + 3 * box.mH), display.MainFG);
-        EXPECT_EQ(canvasPixel(box.x + box.maxW, box.top + 3 * box.mH), display.MainFG);
+        EXPECT_EQ(canvasPixel(box.x - 1, box.top + box.mH), display.MainFG);
+        EXPECT_EQ(canvasPixel(box.x + box.maxW, box.top + box.mH), display.MainFG);
         EXPECT_EQ(canvasPixel(box.x + 1, box.titleY() + box.mH / 2), display.StatBarBG);
         EXPECT_GT(countCanvasPixelsOtherThan(box.x, box.titleY(), box.maxW, box.mH, display.StatBarBG), 0);
         EXPECT_EQ(highlightedItem(box), 0);
@@ -227,22 +227,11 @@ TEST_F(ReadingMenuTest, OpensOverThePageAndLeavesTheSamePage)
         EXPECT_EQ(canvasPixels(), page);
         EXPECT_EQ(storedTop("list.tlb"), (TextPos { 36, 0 }));
     });
-    // Up from the first entry highlights the last one; those after "Go to" only close the menu.
-    buttons.tap(Action::Navigate).tap(Action::LineUp).then([&] { EXPECT_EQ(highlightedItem(expectedBox("36 %")), 4); });
-    buttons.tap(Action::Select).then([&] { EXPECT_EQ(canvasPixels(), page); });
-    for (int entry = 1; entry < 5; ++entry) {
-        buttons.tap(Action::Navigate);
-        for (int down = 0; down < entry; ++down)
-            buttons.tap(Action::LineDown);
-        buttons.then([&, entry] { EXPECT_EQ(highlightedItem(expectedBox("36 %")), entry); });
-        buttons.tap(Action::Select).then([&, entry] {
-            EXPECT_EQ(canvasPixels(), page) << "entry " << entry;
-            EXPECT_EQ(storedTop("list.tlb"), (TextPos { 36, 0 }));
-        });
-    }
-    // The volume keys leave the menu open and its highlight where it was.
-    buttons.tap(Action::Navigate).tap(Action::LineDown).tap(Action::VolUp).then([&] {
-        EXPECT_EQ(highlightedItem(expectedBox("36 %")), 1);
+    // Up and down stay on the one entry; the volume keys leave the menu open, its highlight where
+    // it was.
+    buttons.tap(Action::Navigate).tap(Action::LineUp).then([&] { EXPECT_EQ(highlightedItem(expectedBox("36 %")), 0); });
+    buttons.tap(Action::LineDown).tap(Action::VolUp).then([&] {
+        EXPECT_EQ(highlightedItem(expectedBox("36 %")), 0);
     });
     buttons.tap(Action::Exit).then([&] { EXPECT_EQ(canvasPixels(), page); });
     press(Action::Exit);

@@ -12,12 +12,19 @@
 
 namespace {
 
-constexpr int ItemCount = 5;
 constexpr int VolumeStep = 5;
 
-// The choice of each item, in the order they are shown.
-constexpr ReadingMenuChoice Choices[ItemCount] = { ReadingMenuChoice::GoTo, ReadingMenuChoice::Contents,
-    ReadingMenuChoice::Bookmarks, ReadingMenuChoice::AddBookmark, ReadingMenuChoice::Encoding };
+// An entry of the menu: what choosing it means and its label, counted from ReadingMenuLabels.
+struct Item {
+    ReadingMenuChoice choice;
+    int label;
+};
+
+// The entries shown, in order. The contents, the bookmarks and the choice of encoding have their
+// labels (ReadingMenuLabels + 1 to + 4) but no entry while the reading view cannot do them yet:
+// an entry that does nothing would only puzzle a reader.
+constexpr Item Items[] = { { ReadingMenuChoice::GoTo, 0 } };
+constexpr int ItemCount = static_cast<int>(sizeof Items / sizeof Items[0]);
 
 // The menu's box, measured once per run from the labels, the font and the logical size as the main
 // menu measures its own: every item is its label with two spaces on either side, the box is as
@@ -43,7 +50,7 @@ MenuGeometry measureMenu(int percent)
     int widest = std::max(0, display.textWidth(g.title, display.menuFont));
     for (int k = 0; k < ItemCount; ++k) {
         std::string& item = g.items[static_cast<size_t>(k)];
-        item = "  " + display.labels[static_cast<size_t>(ReadingMenuLabels + k)] + "  ";
+        item = "  " + display.labels[static_cast<size_t>(ReadingMenuLabels + Items[k].label)] + "  ";
         widest = std::max(widest, display.textWidth(item, display.menuFont));
     }
     g.rowHeight = display.menuLineHeight;
@@ -91,7 +98,7 @@ ReadingMenuChoice ReadingMenu::run(int percent)
         } else if (input.triggered(Action::VolDown)) {
             audioPlayer.changeVolume(-VolumeStep);
         } else if (input.triggered(Action::Select)) {
-            return Choices[selected];
+            return Items[selected].choice;
         } else if (input.triggered(Action::Exit)) {
             return ReadingMenuChoice::Close;
         } else {
