@@ -226,12 +226,24 @@ protected:
     TextMeasures measures;
 };
 
+// Every font size from 6 to 40 points at full scale; in the slow builds every second or third
+// of them (40 always), so that those still measure every font and style in small and large sizes.
+std::vector<int> fontSizes()
+{
+    const int step = std::max(1, static_cast<int>(1.0 / (3.0 * testScale())));
+    std::vector<int> sizes;
+    for (int size = 6; size < 40; size += step)
+        sizes.push_back(size);
+    sizes.push_back(40);
+    return sizes;
+}
+
 }
 
 TEST_F(TextWidthDifferentialTest, EveryGlyphOfTheShippedFontsAtEverySizeNormalAndBold)
 {
     for (const FontFile& file : ShippedFonts) {
-        for (int size = 6; size <= 40; ++size) {
+        for (int size : fontSizes()) {
             for (Style style : { Style::Normal, Style::Bold }) {
                 SCOPED_TRACE(std::string(file.name) + " " + std::to_string(size) + (style == Style::Bold ? " bold" : ""));
                 OpenFont font(file.path, size, style);
@@ -247,7 +259,7 @@ TEST_F(TextWidthDifferentialTest, EveryPairOfPrintableLettersIsKernedAsTheFontEn
 {
     const std::vector<std::string> pairs = asciiPairs();
     for (const FontFile& file : ShippedFonts) {
-        for (int size = 6; size <= 40; ++size) {
+        for (int size : fontSizes()) {
             for (Style style : { Style::Normal, Style::Bold }) {
                 SCOPED_TRACE(std::string(file.name) + " " + std::to_string(size) + (style == Style::Bold ? " bold" : ""));
                 OpenFont font(file.path, size, style);
@@ -276,7 +288,7 @@ TEST_F(TextWidthDifferentialTest, InvalidUtf8MarksZeroBytesAndRandomTextsMeasure
     for (int i = 0; i < 150; ++i)
         texts.push_back(random.text());
     for (const FontFile& file : ShippedFonts) {
-        for (int size = 6; size <= 40; ++size) {
+        for (int size : fontSizes()) {
             for (Style style : { Style::Normal, Style::Bold }) {
                 SCOPED_TRACE(std::string(file.name) + " " + std::to_string(size) + (style == Style::Bold ? " bold" : ""));
                 OpenFont font(file.path, size, style);
