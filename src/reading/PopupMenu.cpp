@@ -1,0 +1,84 @@
+#include "reading/PopupMenu.h"
+
+#include "audio/AudioPlayer.h"
+#include "core/Globals.h"
+#include "display/Display.h"
+#include "input/Input.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// How far the volume buttons turn the volume.
+constexpr int VolumeStep = 5;
+
+}
+
+// The box is measured once, from the labels, the menu font and the logical size: every row is its
+// text with two spaces on either side, and the box is as wide as the widest of them.
+PopupMenu::PopupMenu(std::string title, const std::vector<std::string>& labels)
+    : m_title(title.empty() ? std::string() : "  " + title + "  ")
+{
+    int widest = m_title.empty() ? 0 : std::max(0, display.textWidth(m_title, display.menuFont));
+    for (const std::string& label : labels) {
+        m_items.push_back("  " + label + "  ");
+        widest = std::max(widest, display.textWidth(m_items.back(), display.menuFont));
+    }
+    m_rowHeight = display.menuLineHeight;
+    m_width = static_cast<uint16_t>(widest);
+    m_x = static_cast<int16_t>((display.logicalWidth - m_width) / 2);
+    m_top = (display.logicalHeight - rows() * m_rowHeight) / 2;
+}
+
+// The title and the items, and one row more for the half rows above and below them.
+int PopupMenu::rows() const { return static_cast<int>(m_items.size()) + (m_title.empty() ? 0 : 1) + 1; }
+
+int PopupMenu::itemY(int k) const { return m_top + (k + (m_title.empty() ? 0 : 1)) * m_rowHeight + m_rowHeight / 2; }
+
+void PopupMenu::draw(int selected) const
+{
+    const int mH = m_rowHeight;
+    display.fillRoundRect(m_x - 1, m_top - 1, m_width + 2, rows() * mH + 2, 4, display.MainFG);
+    display.fillRoundRect(m_x, m_top, m_width, rows() * mH, 4, display.MainBG);
+    if (!m_title.empty()) {
+        const int titleY = m_top + mH / 2;
+        display.fillRect(m_x, titleY, m_width, mH, display.StatBarBG);
+        display.drawText(m_x + (m_width - display.textWidth(m_title, display.menuFont)) / 2, titleY, m_title,
+            display.menuFont);
+    }
+    for (int k = 0; k < static_cast<int>(m_items.size()); ++k) {
+        if (k == selected)
+            display.fillRect(m_x, itemY(k), m_width, mH, display.MenuHiBG);
+        display.drawText(m_x, itemY(k), m_items[static_cast<size_t>(k)], display.menuFont);
+    }
+    display.present();
+}
+
+int PopupMenu::run()
+{
+    const int count = static_cast<int>(m_items.size());
+    int selected = 0;
+    draw(selected);
+    for (;;) {
+        input.poll();
+        if (input.triggered(Action::LineUp)) {
+            selected = (selected + count - 1) % count;
+        } else if (input.triggered(Action::LineDown)) {
+            selected = (selected + 1) % count;
+        } else if (input.triggered(Action::Player)) {
+            audioPlayer.showPlayer();
+        } else if (input.triggered(Action::VolUp)) {
+            audioPlayer.changeVolume(VolumeStep);
+        } else if (input.triggered(Action::VolDown)) {
+            audioPlayer.changeVolume(-VolumeStep);
+        } else if (input.triggered(Action::Select)) {
+            return selected;
+        } else if (input.triggered(Action::Exit)) {
+            return Closed;
+        } else {
+            continue;
+        }
+        draw(selected);
+    }
+}
