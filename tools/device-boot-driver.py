@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Drives the emulated board for tools/device-boot.sh: boots it, talks to the guest's shell on the
+serial line and to the emulator's monitor (QMP) for key presses and screen dumps, and checks what
+the bundle shows against the desktop's pictures of the same pages.
+
+    device-boot-driver.py WORK QEMU-ARGUMENTS...
+
+WORK holds desktop-page1.ppm and desktop-page2.ppm (the desktop's first page and the page after one
+page on, 320x240) and receives the screen dumps and serial.log. Prints one line per check; the exit
+status is 0 when every check passed, 1 when one failed and 3 when the board did not boot.
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+
+WORK = sys.argv[1]
+QEMU = sys.argv[2:]
+SERIAL = os.path.join(WORK, "serial.sock")
+MONITOR = os.path.join(WORK, "qmp.sock")
+LOG = open(os.path.join(WORK, "serial.log"), "wb")
+START = time.monotonic()
+# Where the guest's shell finds the unpacked bundle and its files.
+APP = "/card/lumora"
+PLACE = APP + "/library/story.tlb"
+
+
+class Failure(Exception):
+    pass
+
+
+class NoBoot(Exception):
+    pass
+
+
+def elapsed():
+    return "%.1f s" % (time.monotonic() - START)
+
+
+def say(line):
+    print("device-boot: [%s] %s" % (elapsed(), line), flush=True)
+
+
+def connect(path, limit):
+    deadline = time.monotonic() + limit
+    while True:
+        try:
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            sock.connect(path)
+            return sock
+        except OSError:
+            sock.close()
+            if time.monotonic() > deadline:
+                raise NoBoot("the emulator opened no socket %s" % path)
+            time.sleep(0.1)
+
+
+class Shell:
+    """The guest's shell on the serial line: a command is sent with a numbered end marker, and its
+    output is read up to that marker, which also carries the command's exit status."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+        self.count = 0
+
+    def read_until(self, marker, limit):
+        deadline = time.monotonic() + limit
+        while marker not in self.buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                return None
+            self.sock.settimeout(remaining)
+            try:
+                data = self.sock.recv(65536)
+            except socket.timeout:
+                return None
+            if not data:
+                return None
+            LOG.write(data)
+            LOG.flush()
+            self.buffer += data
+        before, _, self.buffer = self.buffer.partition(marker)
+        return before
+
+    def run(self, command, limit=30):
+        self.count += 1
+        # The marker is written split in two on the command line, so that the echo of the line
+        # (if any) never matches it.
+        marker = "@@end%d@@" % self.count
+        line = "%s; echo \"@@\"'end%d@@' $?\n" % (command, self.count)
+        self.sock.sendall(line.encode())
+        output = self.read_until(marker.encode(), limit)
+        if output is None:
+            raise Failure("the guest did not finish within %d s: %s" % (limit, command))
+        status_line = self.read_until(b"\n", 5) or b""
+        status = int(status_line.strip() or b"-1")
+        text = output.decode(errors="replace")
+        # Drop the echoed command line when the terminal echoes.
+        lines = [l for l in text.replace("\r", "").split("\n") if "@@\"'end" not in l]
+        return status, "\n".join(lines).strip()
+
+
+class Monitor:
+    """The emulator's QMP monitor."""
+
+    def __init__(self, sock):
+        self.file = sock.makefile("rwb")
+        self.receive()
+        self.command("qmp_capabilities")
+
+    def receive(self):
+        line = self.file.readline()
+        if not line:
+            raise Failure("the emulator's monitor closed")
+        return json.loads(line)
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.file.write((json.dumps(message) + "\n").encode())
+        self.file.flush()
+        while True:
+            reply = self.receive()
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise Failure("the emulator refused %s: %s" % (name, reply["error"]))
+
+    def screen(self, name):
+        """The screen as 320x240 RGB bytes, also kept in WORK/name.ppm."""
+        path = os.path.join(WORK, name + ".ppm")
+        self.command("screendump", filename=path)
+        return read_ppm(path)
+
+    def tap(self, qcode):
+        self.command("send-key", keys=[{"type": "qcode", "data": qcode}], **{"hold-time": 200})
+
+
+def read_ppm(path):
+    with open(path, "rb") as source:
+        data = source.read()
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise Failure("%s is not an 8-bit PPM picture" % path)
+    width, height = int(fields[1]), int(fields[2])
+    return (width, height), data[position:position + width * height * 3]
+
+
+def as_rgb565(pixels):
+    """The picture as the 16-bit framebuffer holds it, widened as the emulator's screen dump widens
+    it: each channel's low bits cleared (white becomes #f8fcf8)."""
+    masks = bytes([0xF8, 0xFC, 0xF8]) * (len(pixels) // 3)
+    return bytes(a & b for a, b in zip(pixels, masks))
+
+
+def differing_pixels(first, second):
+    return sum(1 for i in range(0, len(first), 3) if first[i:i + 3] != second[i:i + 3])
+
+
+def wait_still(monitor, name, unlike=None, limit=60):
+    """Dumps the screen until two dumps half a second apart are equal (and differ from UNLIKE);
+    returns the picture."""
+    deadline = time.monotonic() + limit
+    last = None
+    while time.monotonic() < deadline:
+        size, pixels = monitor.screen(name)
+        if pixels == last and (unlike is None or pixels != unlike):
+            return size, pixels
+        last = pixels
+        time.sleep(0.5)
+    raise Failure("the screen did not settle%s within %d s (last dump %s.ppm)"
+                  % ("" if unlike is None else " on a new picture", limit, name))
+
+
+def compare(size, pixels, reference_name, what):
+    reference_size, reference = read_ppm(os.path.join(WORK, reference_name))
+    if size != reference_size:
+        raise Failure("%s: the screen is %dx%d, the desktop's picture %dx%d" % (what, *size, *reference_size))
+    wanted = as_rgb565(reference)
+    different = differing_pixels(pixels, wanted)
+    if different:
+        raise Failure("%s: %d pixels differ from the desktop's picture %s in 16-bit colour"
+                      % (what, different, reference_name))
+    say("%s: pixel for pixel the desktop's (%s) in 16-bit colour" % (what, reference_name))
+
+
+def start_lumora(shell, how):
+    status, output = shell.run("rm -f /tmp/lumora.err; %s </dev/null >/tmp/lumora.out 2>/tmp/lumora.err & "
+                               "echo $! >/tmp/lumora.pid" % how)
+    if status != 0:
+        raise Failure("could not start %s: %s" % (how, output))
+
+
+def wait_place(shell, limit=90):
+    status, output = shell.run("i=0; while [ ! -s %s ] && kill -0 $(cat /tmp/lumora.pid) 2>/dev/null "
+                               "&& [ $i -lt %d ]; do sleep 0.2; i=$((i+1)); done; [ -s %s ]"
+                               % (PLACE, limit * 5, PLACE), limit + 10)
+    if status != 0:
+        _, errors = shell.run("cat /tmp/lumora.err")
+        raise Failure("no place file %s: the program did not show its first page (its errors: %s)"
+                      % (PLACE, errors or "none"))
+
+
+def stop_lumora(shell):
+    """Ends the program by SIGTERM and returns its exit status."""
+    status, output = shell.run("pid=$(cat /tmp/lumora.pid); kill -TERM $pid; wait $pid; echo status=$?", 60)
+    for line in output.split("\n"):
+        if line.startswith("status="):
+            return int(line[len("status="):])
+    raise Failure("no exit status after SIGTERM: %s" % output)
+
+
+def checks(shell, monitor):
+    status, output = shell.run("cat /sys/class/graphics/fb0/virtual_size /sys/class/graphics/fb0/bits_per_pixel")
+    say("framebuffer: %s" % output.replace("\n", ", ").replace(",", "x", 1) + " bpp")
+    if output.split() != ["320,240", "16"]:
+        raise Failure("the framebuffer is not 320x240 at 16 bpp: %s" % output)
+
+    # The first page, from the .zip unpacked onto the card.
+    shell.run("rm -f %s" % PLACE)
+    started = time.monotonic()
+    start_lumora(shell, "%s/lumora.sh" % APP)
+    wait_place(shell)
+    size, page1 = wait_still(monitor, "device-page1")
+    say("start-up to the first page: %.1f s" % (time.monotonic() - started))
+    compare(size, page1, "desktop-page1.ppm", "the first page")
+
+    # One page on (Left Shift).
+    monitor.tap("shift")
+    size, page2 = wait_still(monitor, "device-page2", unlike=page1, limit=30)
+    compare(size, page2, "desktop-page2.ppm", "one page on")
+
+    # SIGTERM: status 0 and the place written.
+    _, before = shell.run("od -An -tx1 %s" % PLACE)
+    status = stop_lumora(shell)
+    if status != 0:
+        _, errors = shell.run("cat /tmp/lumora.err")
+        raise Failure("SIGTERM ended the program with status %d (its errors: %s)" % (status, errors))
+    _, after = shell.run("od -An -tx1 %s" % PLACE)
+    if after == before:
+        raise Failure("the place file did not change on quitting after one page on (%s)" % after)
+    say("SIGTERM: status 0, the place written (%s)" % " ".join(after.split()))
+
+    # A restart shows the same page.
+    start_lumora(shell, "%s/lumora.sh" % APP)
+    wait_place(shell)
+    size, again = wait_still(monitor, "device-restart", unlike=None)
+    # The console may show for a moment before the program draws: wait for its page.
+    deadline = time.monotonic() + 60
+    while again != page2 and time.monotonic() < deadline:
+        time.sleep(0.5)
+        size, again = wait_still(monitor, "device-restart")
+    if again != page2:
+        raise Failure("the restart shows another page (%d pixels differ; device-restart.ppm)"
+                      % differing_pixels(again, page2))
+    say("restart: the same page")
+    status = stop_lumora(shell)
+    if status != 0:
+        raise Failure("SIGTERM ended the restarted program with status %d" % status)
+
+
+def main():
+    for path in (SERIAL, MONITOR):
+        if os.path.exists(path):
+            os.unlink(path)
+    qemu = subprocess.Popen(QEMU + ["-chardev", "socket,id=serial,path=%s,server=on,wait=off" % SERIAL,
+                                    "-serial", "chardev:serial",
+                                    "-qmp", "unix:%s,server=on,wait=off" % MONITOR],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        try:
+            shell = Shell(connect(SERIAL, 30))
+            monitor = Monitor(connect(MONITOR, 30))
+            if shell.read_until(b"@@ready@@", 150) is None:
+                raise NoBoot("the guest did not reach its shell within 150 s (serial.log)")
+            shell.run("PS1=; PS2=; set +m; stty -echo")
+            say("booted: the guest's shell answers")
+        except NoBoot as problem:
+            if qemu.poll() is not None:
+                output = qemu.stdout.read().decode(errors="replace").strip()
+                raise NoBoot("the emulator ended with status %d: %s" % (qemu.returncode, output))
+            raise
+        checks(shell, monitor)
+        say("all checks passed")
+        return 0
+    except NoBoot as problem:
+        say("the emulator cannot run here: %s" % problem)
+        return 3
+    except Failure as problem:
+        say("FAILED: %s" % problem)
+        return 1
+    finally:
+        if qemu.poll() is None:
+            qemu.kill()
+        qemu.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
