@@ -11,6 +11,7 @@ status is 0 when every check passed, 1 when one failed and 3 when the board did 
 """
 import json
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -21,7 +22,13 @@ QEMU = sys.argv[2:]
 SERIAL = os.path.join(WORK, "serial.sock")
 MONITOR = os.path.join(WORK, "qmp.sock")
 LOG = open(os.path.join(WORK, "serial.log"), "wb")
+EMULATOR_LOG = open(os.path.join(WORK, "emulator.log"), "wb")
 START = time.monotonic()
+# The keys pressed, one after another, and the picture each gives: "name:qcode ..." from the
+# environment (BOOT_STEPS), the first without a key. The steps up to "reading-again" run in the
+# first start; the rest after a restart, which shows the page that one ended on.
+STEPS = [(name, qcode or None) for name, _, qcode in
+         (step.split(":") for step in os.environ["BOOT_STEPS"].split())]
 # Where the guest's shell finds the unpacked bundle and its files.
 APP = "/card/lumora"
 PLACE = APP + "/library/story.tlb"
@@ -107,12 +114,16 @@ class Monitor:
     """The emulator's QMP monitor."""
 
     def __init__(self, sock):
+        sock.settimeout(20)
         self.file = sock.makefile("rwb")
         self.receive()
         self.command("qmp_capabilities")
 
-    def receive(self):
-        line = self.file.readline()
+    def receive(self, name="the greeting"):
+        try:
+            line = self.file.readline()
+        except socket.timeout:
+            raise Failure("the emulator's monitor did not answer %s within 20 s" % name)
         if not line:
             raise Failure("the emulator's monitor closed")
         return json.loads(line)
@@ -124,7 +135,7 @@ class Monitor:
         self.file.write((json.dumps(message) + "\n").encode())
         self.file.flush()
         while True:
-            reply = self.receive()
+            reply = self.receive(name)
             if "return" in reply:
                 return reply["return"]
             if "error" in reply:
@@ -201,21 +212,35 @@ def compare(size, pixels, reference_name, what):
     say("%s: pixel for pixel the desktop's (%s) in 16-bit colour" % (what, reference_name))
 
 
-def start_lumora(shell, how):
-    status, output = shell.run("rm -f /tmp/lumora.err; %s </dev/null >/tmp/lumora.out 2>/tmp/lumora.err & "
-                               "echo $! >/tmp/lumora.pid" % how)
+def start_lumora(shell, folder, how):
+    """Starts the program in the background of the guest's shell, from FOLDER by the command HOW."""
+    status, output = shell.run("cd %s && rm -f /tmp/lumora.err && { %s </dev/null >/tmp/lumora.out 2>/tmp/lumora.err & "
+                               "echo $! >/tmp/lumora.pid; }; cd /" % (folder, how))
     if status != 0:
         raise Failure("could not start %s: %s" % (how, output))
 
 
-def wait_place(shell, limit=90):
+def wait_place(shell, place, limit=90):
     status, output = shell.run("i=0; while [ ! -s %s ] && kill -0 $(cat /tmp/lumora.pid) 2>/dev/null "
                                "&& [ $i -lt %d ]; do sleep 0.2; i=$((i+1)); done; [ -s %s ]"
-                               % (PLACE, limit * 5, PLACE), limit + 10)
+                               % (place, limit * 5, place), limit + 10)
     if status != 0:
         _, errors = shell.run("cat /tmp/lumora.err")
         raise Failure("no place file %s: the program did not show its first page (its errors: %s)"
-                      % (PLACE, errors or "none"))
+                      % (place, errors or "none"))
+
+
+def wait_for(monitor, name, wanted, limit=60):
+    """Dumps the screen until it shows WANTED (the console may show for a moment before the
+    program draws)."""
+    deadline = time.monotonic() + limit
+    while True:
+        size, pixels = wait_still(monitor, name)
+        if pixels == wanted:
+            return
+        if time.monotonic() > deadline:
+            raise Failure("%s.ppm: %d pixels differ from the picture expected" % (name, differing_pixels(pixels, wanted)))
+        time.sleep(0.5)
 
 
 def stop_lumora(shell):
@@ -227,63 +252,123 @@ def stop_lumora(shell):
     raise Failure("no exit status after SIGTERM: %s" % output)
 
 
-def checks(shell, monitor):
-    status, output = shell.run("cat /sys/class/graphics/fb0/virtual_size /sys/class/graphics/fb0/bits_per_pixel")
-    say("framebuffer: %s" % output.replace("\n", ", ").replace(",", "x", 1) + " bpp")
-    if output.split() != ["320,240", "16"]:
-        raise Failure("the framebuffer is not 320x240 at 16 bpp: %s" % output)
-
-    # The first page, from the .zip unpacked onto the card.
-    shell.run("rm -f %s" % PLACE)
-    started = time.monotonic()
-    start_lumora(shell, "%s/lumora.sh" % APP)
-    wait_place(shell)
-    size, page1 = wait_still(monitor, "device-page1")
-    say("start-up to the first page: %.1f s" % (time.monotonic() - started))
-    compare(size, page1, "desktop-page1.ppm", "the first page")
-
-    # One page on (Left Shift).
-    monitor.tap("shift")
-    size, page2 = wait_still(monitor, "device-page2", unlike=page1, limit=30)
-    compare(size, page2, "desktop-page2.ppm", "one page on")
-
-    # SIGTERM: status 0 and the place written.
-    _, before = shell.run("od -An -tx1 %s" % PLACE)
+def expect_quit(shell, what):
     status = stop_lumora(shell)
     if status != 0:
         _, errors = shell.run("cat /tmp/lumora.err")
-        raise Failure("SIGTERM ended the program with status %d (its errors: %s)" % (status, errors))
-    _, after = shell.run("od -An -tx1 %s" % PLACE)
-    if after == before:
-        raise Failure("the place file did not change on quitting after one page on (%s)" % after)
-    say("SIGTERM: status 0, the place written (%s)" % " ".join(after.split()))
+        raise Failure("SIGTERM ended %s with status %d (its errors: %s)" % (what, status, errors or "none"))
 
-    # A restart shows the same page.
-    start_lumora(shell, "%s/lumora.sh" % APP)
-    wait_place(shell)
-    size, again = wait_still(monitor, "device-restart", unlike=None)
-    # The console may show for a moment before the program draws: wait for its page.
-    deadline = time.monotonic() + 60
-    while again != page2 and time.monotonic() < deadline:
-        time.sleep(0.5)
-        size, again = wait_still(monitor, "device-restart")
-    if again != page2:
-        raise Failure("the restart shows another page (%d pixels differ; device-restart.ppm)"
-                      % differing_pixels(again, page2))
-    say("restart: the same page")
-    status = stop_lumora(shell)
+
+def place_bytes(shell, place):
+    _, output = shell.run("od -An -tx1 %s" % place)
+    return " ".join(output.split())
+
+
+# Opening the sound device while another process holds it: busybox's dd writes a little silence,
+# given 3 s before it counts as refused (an OSS device that is taken makes open() wait).
+DSP_WRITE = "timeout 3 dd if=/dev/zero of=/dev/dsp bs=512 count=4 2>/dev/null"
+
+
+def checks(shell, monitor, steps):
+    status, output = shell.run("cat /sys/class/graphics/fb0/virtual_size /sys/class/graphics/fb0/bits_per_pixel")
+    say("framebuffer: %s bpp" % output.replace("\n", ", ").replace(",", "x", 1))
+    if output.split() != ["320,240", "16"]:
+        raise Failure("the framebuffer is not 320x240 at 16 bpp: %s" % output)
+    status, _ = shell.run("[ -f %s/lumora.sh ]" % APP)
     if status != 0:
-        raise Failure("SIGTERM ended the restarted program with status %d" % status)
+        raise Failure("the card holds no %s/lumora.sh (serial.log tells whether it was mounted)" % APP)
+    # The sound card allows one open: a second writer is refused while a first holds it.
+    status, _ = shell.run("{ sleep 6 >/dev/dsp & }; sleep 1; %s" % DSP_WRITE, 20)
+    shell.run("wait")
+    if status == 0:
+        raise Failure("the sound card let two processes open /dev/dsp: it cannot show whether the program holds it")
+    status, _ = shell.run(DSP_WRITE, 20)
+    if status != 0:
+        raise Failure("/dev/dsp cannot be written to even with nothing else running")
+    say("sound: /dev/dsp (snd-aloop, one substream) refuses a second open")
+
+    # From the .zip unpacked onto the card, started by its path: the first page, then one key
+    # after another, each picture the desktop's after the same keys.
+    shell.run("rm -f %s" % PLACE)
+    started = time.monotonic()
+    start_lumora(shell, "/", "%s/lumora.sh" % APP)
+    wait_place(shell, PLACE)
+    pictures = {}
+    previous = None
+    for name, qcode in steps:
+        if qcode is not None:
+            monitor.tap(qcode)
+        size, pixels = wait_still(monitor, "device-" + name, unlike=previous, limit=30)
+        if qcode is None:
+            say("start-up to the first page: %.1f s" % (time.monotonic() - started))
+            first_place = place_bytes(shell, PLACE)
+        compare(size, pixels, "desktop-%s.ppm" % name, "%s (key %s)" % (name, qcode or "none"))
+        pictures[name] = pixels
+        previous = pixels
+        if name == "reading-again":
+            break
+    last = pictures[name]
+
+    # SIGTERM: status 0 and the place written.
+    expect_quit(shell, "the program")
+    after = place_bytes(shell, PLACE)
+    if after == first_place:
+        raise Failure("the place file did not change on quitting a page further on (%s)" % after)
+    say("SIGTERM: status 0, the place written (%s; at the first page %s)" % (after, first_place))
+
+    # Started again through a symbolic link from another folder: the same page; then leaving the
+    # book shows the desktop's file browser.
+    shell.run("mkdir -p /root/menu && ln -sf %s/lumora.sh /root/menu/lumora" % APP)
+    start_lumora(shell, "/tmp", "/root/menu/lumora")
+    wait_for(monitor, "device-restart", last)
+    say("restarted through a symbolic link: the same page")
+    remaining = [step for step in steps if step[0] not in pictures]
+    previous = last
+    for name, qcode in remaining:
+        monitor.tap(qcode)
+        size, pixels = wait_still(monitor, "device-" + name, unlike=previous, limit=30)
+        compare(size, pixels, "desktop-%s.ppm" % name, "%s (key %s)" % (name, qcode))
+        previous = pixels
+    expect_quit(shell, "the restarted program")
+    say("SIGTERM: status 0")
+
+    # From the .tar.gz unpacked into the guest's own file system: the first page.
+    status, output = shell.run("mkdir -p /root/tar && gunzip -c /card/lumora.tar.gz | tar -xf - -C /root/tar "
+                               "&& [ -x /root/tar/lumora/lumora.sh ]", 60)
+    if status != 0:
+        raise Failure("the .tar.gz could not be unpacked in the guest: %s" % output)
+    start_lumora(shell, "/", "/root/tar/lumora/lumora.sh")
+    wait_place(shell, "/root/tar/lumora/library/story.tlb")
+    size, pixels = wait_still(monitor, "device-tar-page1")
+    compare(size, pixels, "desktop-page1.ppm", "from the .tar.gz, the first page")
+    # While the program runs, another process can open the sound device. (This comes last: on
+    # this emulator, after a write to the loopback sound card with the program running, the next
+    # screen dump can leave the emulator's monitor without an answer.)
+    status, _ = shell.run(DSP_WRITE, 20)
+    if status != 0:
+        raise Failure("while the program runs, another process cannot open /dev/dsp")
+    say("sound: another process opened /dev/dsp while the program runs")
+    expect_quit(shell, "the program from the .tar.gz")
+
+
+def out_of_time(signum, frame):
+    raise Failure("the boot and its checks did not end within %d s" % TIME_LIMIT)
+
+
+# The whole boot and its checks take well under this on a loaded build machine.
+TIME_LIMIT = 240
 
 
 def main():
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(TIME_LIMIT)
     for path in (SERIAL, MONITOR):
         if os.path.exists(path):
             os.unlink(path)
     qemu = subprocess.Popen(QEMU + ["-chardev", "socket,id=serial,path=%s,server=on,wait=off" % SERIAL,
                                     "-serial", "chardev:serial",
                                     "-qmp", "unix:%s,server=on,wait=off" % MONITOR],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                            stdin=subprocess.DEVNULL, stdout=EMULATOR_LOG, stderr=subprocess.STDOUT)
     try:
         try:
             shell = Shell(connect(SERIAL, 30))
@@ -294,10 +379,11 @@ def main():
             say("booted: the guest's shell answers")
         except NoBoot as problem:
             if qemu.poll() is not None:
-                output = qemu.stdout.read().decode(errors="replace").strip()
+                with open(os.path.join(WORK, "emulator.log"), "rb") as log:
+                    output = log.read().decode(errors="replace").strip()
                 raise NoBoot("the emulator ended with status %d: %s" % (qemu.returncode, output))
             raise
-        checks(shell, monitor)
+        checks(shell, monitor, STEPS)
         say("all checks passed")
         return 0
     except NoBoot as problem:

@@ -205,10 +205,17 @@ PARTITION_SECTORS=$(( 64 * 2048 - 2048 ))
 mkfs.vfat -F 32 -n LUMORA --offset 2048 "$CARD" $(( PARTITION_SECTORS / 2 )) >/dev/null
 mkdir -p "$WORK/zip"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ZIPFILE" "$WORK/zip"
-MTOOLS_SKIP_CHECK=1 mcopy -s -i "$CARD@@$(( 2048 * 512 ))" "$WORK/zip/lumora" ::/
+cp "$ROOT/dist/lumora-$ARCH.tar.gz" "$WORK/zip/lumora.tar.gz"
+MTOOLS_SKIP_CHECK=1 mcopy -s -i "$CARD@@$(( 2048 * 512 ))" "$WORK/zip/lumora" "$WORK/zip/lumora.tar.gz" ::/
 say "card image and initramfs made"
 
 # --- The desktop's pictures of the same book and settings ------------------------------------
+# The steps of the check: a picture's name, the desktop's key (an X key name) and the emulator's
+# (a QEMU key code) that lead to it from the step before. The first page, one page on, one back,
+# on again, the main menu, its second entry, the menu closed, and (after a restart) the book left
+# for the file browser.
+export BOOT_STEPS="page1:: page2:Shift_L:shift page1-again:space:spc page2-again:Shift_L:shift
+    menu:Escape:esc menu-next:Right:right reading-again:Return:ret browser:Return:ret"
 # The bundle's folder without its libraries, run by the desktop program in a 320x240 window.
 DESKTOP_DIR="$WORK/desktop"
 cp -R "$WORK/zip/lumora" "$DESKTOP_DIR"
@@ -256,15 +263,19 @@ for _ in $(seq 300); do
     [ -s "$DESKTOP_DIR/library/story.tlb" ] && break
     sleep 0.1
 done
-desktop_still "$WORK/desktop-page1.ppm" || fail "the desktop's first page did not settle"
-timeout 10 xdotool keydown Shift_L sleep 0.2 keyup Shift_L
-desktop_still "$WORK/desktop-page2.ppm" "$WORK/desktop-page1.ppm" || fail "one page on changed nothing on the desktop"
+previous=
+for step in $BOOT_STEPS; do
+    IFS=: read -r name key _ <<<"$step"
+    [ -z "$key" ] || timeout 10 xdotool keydown "$key" sleep 0.2 keyup "$key"
+    desktop_still "$WORK/desktop-$name.ppm" "$previous" || fail "the desktop's picture $name did not settle or show a change"
+    previous="$WORK/desktop-$name.ppm"
+done
 kill -TERM "$DESKTOP_PID"
 wait "$DESKTOP_PID" 2>/dev/null || true
 DESKTOP_PID=
 kill "$XVFB_PID" 2>/dev/null || true
 XVFB_PID=
-say "the desktop's first two pages taken"
+say "the desktop's pictures taken"
 
 # --- The boot and the checks --------------------------------------------------------------------
 BOOT_START=$(date +%s)
