@@ -50,9 +50,11 @@ def say(line):
     print("device-boot: [%s] %s" % (elapsed(), line), flush=True)
 
 
-def connect(path, limit):
+def connect(path, limit, emulator):
     deadline = time.monotonic() + limit
     while True:
+        if emulator.poll() is not None:
+            raise NoBoot("the emulator ended before it opened %s" % path)
         try:
             sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             sock.connect(path)
@@ -371,8 +373,8 @@ def main():
                             stdin=subprocess.DEVNULL, stdout=EMULATOR_LOG, stderr=subprocess.STDOUT)
     try:
         try:
-            shell = Shell(connect(SERIAL, 30))
-            monitor = Monitor(connect(MONITOR, 30))
+            shell = Shell(connect(SERIAL, 30, qemu))
+            monitor = Monitor(connect(MONITOR, 30, qemu))
             if shell.read_until(b"@@ready@@", 150) is None:
                 raise NoBoot("the guest did not reach its shell within 150 s (serial.log)")
             shell.run("PS1=; PS2=; set +m; stty -echo")
