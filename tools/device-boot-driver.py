@@ -5,8 +5,8 @@ the bundle shows against the desktop's pictures of the same pages.
 
     device-boot-driver.py WORK QEMU-ARGUMENTS...
 
-WORK holds desktop-page1.ppm and desktop-page2.ppm (the desktop's first page and the page after one
-page on, 320x240) and receives the screen dumps and serial.log. Prints one line per check; the exit
+WORK holds the desktop's pictures desktop-NAME.ppm (320x240) for the steps named in BOOT_STEPS, the
+card image and the boot pieces, and receives the screen dumps, serial.log and emulator.log. Prints one line per check; the exit
 status is 0 when every check passed, 1 when one failed and 3 when the board did not boot.
 """
 import json

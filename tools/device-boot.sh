@@ -10,11 +10,13 @@
 # system, started from an initramfs made here. The kernel and busybox are Debian's packages,
 # downloaded with apt-get and unpacked into ~/.cache/lumora/boot/ (LUMORA_CACHE moves it).
 #
-# Checks, by the emulator's screen dumps and key presses: the first page is the desktop's first
-# page of the same book and settings, pixel for pixel in 16-bit colour (the desktop's pictures are
-# taken from build/lumora under Xvfb); one page on (Left Shift) is the desktop's page after one
-# page on; SIGTERM ends the program with status 0 and writes its place; started again it shows
-# the same page.
+# Checks, by the emulator's screen dumps and key presses, each picture against the desktop's after
+# the same keys, pixel for pixel in 16-bit colour (the desktop's pictures are taken from
+# build/lumora under Xvfb): the first page, one page on, back, on again, the main menu, its second
+# entry, the menu closed; SIGTERM ends the program with status 0 and writes its place; started
+# again through a symbolic link it shows the same page, and leaving the book shows the file
+# browser; the .tar.gz unpacked in the guest shows the first page; the sound card allows one open
+# of /dev/dsp, and another process can open it while the program runs.
 #
 # Builds what is missing first: build-armhf/ (tools/cross.sh), the bundle (tools/bundle.sh, always
 # remade from the build), build/lumora for the desktop. The screen dumps, the serial line's log
