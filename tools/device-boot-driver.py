@@ -352,6 +352,17 @@ def checks(shell, monitor, steps):
     say("sound: another process opened /dev/dsp while the program runs")
     expect_quit(shell, "the program from the .tar.gz")
 
+    # From the card mounted noexec, started by sh (as a menu would: the script itself cannot be
+    # run from there), the start script says why it stops, with status 1 (busybox's
+    # test of -x, as root, looks only at the modes).
+    shell.run("mount -o remount,noexec /card")
+    status, output = shell.run("sh %s/lumora.sh </dev/null 2>&1" % APP, 30)
+    shell.run("mount -o remount,exec /card")
+    if status != 1 or "mounted noexec" not in output:
+        raise Failure("from the card mounted noexec the start script ended with status %d and said: %s"
+                      % (status, output or "nothing"))
+    say("from the card mounted noexec: status 1, \"%s\"" % output.strip())
+
 
 def out_of_time(signum, frame):
     raise Failure("the boot and its checks did not end within %d s" % TIME_LIMIT)

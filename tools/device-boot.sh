@@ -16,7 +16,8 @@
 # entry, the menu closed; SIGTERM ends the program with status 0 and writes its place; started
 # again through a symbolic link it shows the same page, and leaving the book shows the file
 # browser; the .tar.gz unpacked in the guest shows the first page; the sound card allows one open
-# of /dev/dsp, and another process can open it while the program runs.
+# of /dev/dsp, and another process can open it while the program runs; from the card mounted
+# noexec the start script says so and ends with status 1.
 #
 # Builds what is missing first: build-armhf/ (tools/cross.sh), the bundle (tools/bundle.sh, always
 # remade from the build), build/lumora for the desktop. The screen dumps, the serial line's log
@@ -29,7 +30,7 @@ SCRIPT_START=$(date +%s)
 
 usage()
 {
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
 }
 ARCH=
 for arg in "$@"; do
