@@ -2,7 +2,8 @@
 # Installs what is missing, builds Lumora and runs every test twice: once in an optimised build
 # (build/) and once in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/); then builds for 32-bit ARM and runs the test programs under emulation
-# (build-armhf/, tools/cross.sh). Ends with one summary line, "lumora: N passed, M failed, K
+# (build-armhf/, tools/cross.sh), and boots the ARM bundle on an emulated board
+# (tools/device-boot.sh). Ends with one summary line, "lumora: N passed, M failed, K
 # skipped", which counts test programs and checks (a GoogleTest program counts once, however many
 # tests it holds), followed by one "skipped:" line for each of the K skipped programs with the
 # tests in it that could not run and why; the exit status is 0 only when nothing failed.
@@ -231,6 +232,32 @@ for arch in $CROSS_ARCHS; do
     step "$arch build and tests under qemu" run_cross "$arch"
 done
 # ----------------------------------------------------------------------------------------------------
+
+# --- The bundle booted on an emulated ARM board ------------------------------------------------------
+# tools/device-boot.sh boots the armhf bundle on qemu-system-arm's board with a 320x240 framebuffer
+# and checks its screens against the desktop's, pixel for pixel. One check more in the totals; an
+# emulator that cannot run here (status 3) is a listed skip, not a failure. Only when the armhf
+# pass ran (LUMORA_BOOT=0 leaves it out).
+run_boot()
+{
+    local status=0
+    bash tools/device-boot.sh armhf 2>&1 | tee "$LOGS/device-boot.log" || status=${PIPESTATUS[0]}
+    case $status in
+        0) TOTAL_PASSED=$((TOTAL_PASSED + 1)) ;;
+        3)
+            TOTAL_SKIPPED=$((TOTAL_SKIPPED + 1))
+            SKIP_REASONS+=("skipped: armhf device-boot
+      $(grep -m 1 'the emulator cannot run' "$LOGS/device-boot.log" || echo 'the emulator cannot run here')")
+            ;;
+        *)
+            FAILED_PASSES+=("device boot")
+            TOTAL_FAILED=$((TOTAL_FAILED + 1))
+            ;;
+    esac
+}
+if [ "${LUMORA_BOOT:-1}" != 0 ] && [[ " $CROSS_ARCHS " == *" armhf "* ]]; then
+    step "armhf bundle booted under qemu" run_boot
+fi
 
 print_timings
 if [ ${#FAILED_PASSES[@]} -ne 0 ]; then
