@@ -209,7 +209,8 @@ done
 command -v strace >/dev/null || e2e_fail "strace is missing (run tools/setup.sh)"
 e2e_config_set "$E2E_WORK/lumora.cfg" CurrentFile library/story.txt
 before=$(stored_state)
-(cd "$E2E_WORK" && SDL_AUDIODRIVER=dummy SDL_VIDEO_X11_WMCLASS=lumora \
+# (LeakSanitizer cannot work in a traced process: in the sanitizer build it is off for this run.)
+(cd "$E2E_WORK" && SDL_AUDIODRIVER=dummy SDL_VIDEO_X11_WMCLASS=lumora ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     exec strace -f -o /dev/null -e inject=connect:delay_enter=1500000 "$E2E_LUMORA") \
     >"$E2E_WORK/lumora.stdout" 2>"$E2E_WORK/lumora.stderr" </dev/null &
 TRACER=$!
