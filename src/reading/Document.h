@@ -2,6 +2,7 @@
 
 #include "reading/LineBreaks.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -130,6 +131,17 @@ public:
     const_iterator end() const { return const_iterator(this, m_count); }
     // The bytes of all lines together.
     size_t textBytes() const { return m_size; }
+    // Where a line begins among those bytes (the lines lie one after the other).
+    size_t startOf(size_type index) const { return m_starts.get()[index]; }
+    // The line that holds the byte: the last line that begins at or before it, so that of empty
+    // lines sharing their start with the next one, the line that holds bytes is taken. The list
+    // must not be empty.
+    size_type lineAtByte(size_t byte) const
+    {
+        const uint32_t* starts = m_starts.get();
+        const uint32_t* after = std::upper_bound(starts, starts + m_count, byte);
+        return static_cast<size_type>(after - starts) - 1;
+    }
     operator std::vector<std::string>() const;
 
     // Changes with every change of the lines.

@@ -4,33 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Where a line begins among the bytes of all lines: the lines lie one after the other in one
-// buffer.
-uint64_t lineStart(const DocumentLines& lines, size_t index)
-{
-    return static_cast<uint64_t>(lines[index].data() - lines[0].data());
-}
-
-// The line that holds the byte: the last line that begins at or before it, so that of empty lines
-// sharing their start with the next one, the line that holds bytes is taken.
-size_t lineHolding(const DocumentLines& lines, uint64_t byte)
-{
-    size_t low = 0;
-    size_t high = lines.size();
-    while (high - low > 1) {
-        const size_t middle = low + (high - low) / 2;
-        if (lineStart(lines, middle) <= byte)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-}
-
 int percentOfBytes(const DocumentLines& lines, const TextPos& position)
 {
     const uint64_t total = lines.textBytes();
@@ -41,7 +14,7 @@ int percentOfBytes(const DocumentLines& lines, const TextPos& position)
     const size_t index = static_cast<size_t>(position.line);
     const uint64_t length = lines[index].size();
     const uint64_t offset = position.offset < 0 ? 0 : std::min<uint64_t>(static_cast<uint64_t>(position.offset), length);
-    return static_cast<int>((lineStart(lines, index) + offset) * 100 / total);
+    return static_cast<int>((lines.startOf(index) + offset) * 100 / total);
 }
 
 TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
@@ -57,9 +30,9 @@ TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMea
     }
 
     const uint64_t byte = total * static_cast<uint64_t>(percent) / 100;
-    const size_t index = lineHolding(lines, byte);
+    const size_t index = lines.lineAtByte(static_cast<size_t>(byte));
     const std::string_view line = lines[index];
-    const uint64_t offset = byte - lineStart(lines, index);
+    const uint64_t offset = byte - lines.startOf(index);
     top.line = static_cast<int32_t>(index);
 
     // The row that holds the byte is the first whose end, with the space its break consumed,

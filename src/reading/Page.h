@@ -55,6 +55,12 @@ struct ProgressBar {
     int32_t highlight = 0;
 };
 
+// The column of the progress bar: at the left edge, or two pixels from the right one.
+inline int32_t progressBarX(const PageLayout& layout)
+{
+    return layout.bar == BarSide::Left ? 0 : static_cast<int16_t>(layout.canvasWidth - 2);
+}
+
 // Where a page is asked for: forward from drawPos, or backward ending at drawPos; anchorPos is
 // the place the page was asked from as well (the reading view sets it to drawPos), which a shift
 // moves along.

@@ -66,7 +66,7 @@ private:
     Page startPage(int32_t t) const
     {
         Page page;
-        page.bar.x = m_layout.bar == BarSide::Left ? 0 : static_cast<int16_t>(m_layout.canvasWidth - 2);
+        page.bar.x = progressBarX(m_layout);
         page.bar.height = m_layout.canvasHeight;
         const uint32_t n = static_cast<uint32_t>(lineCount());
         if (n > 0) {

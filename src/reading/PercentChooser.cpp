@@ -3,7 +3,10 @@
 #include "core/Globals.h"
 #include "display/Display.h"
 #include "input/Input.h"
+#include "reading/Page.h"
 #include "reading/PageComposition.h"
+#include "reading/PageDrawing.h"
+#include "reading/PopupMenu.h"
 
 #include <algorithm>
 #include <string>
@@ -26,19 +29,17 @@ void drawChooser(int percent)
         display.textWidth("  " + percentText(100) + "  ", display.menuFont) });
     const int x = (display.logicalWidth - widest) / 2;
     const int top = (display.logicalHeight - 3 * mH) / 2;
-    display.fillRoundRect(x - 1, top - 1, widest + 2, 3 * mH + 2, 4, display.MainFG);
-    display.fillRoundRect(x, top, widest, 3 * mH, 4, display.MainBG);
-    display.fillRect(x, top + mH / 2, widest, mH, display.StatBarBG);
-    display.drawText(x + (widest - display.textWidth(title, display.menuFont)) / 2, top + mH / 2, title,
-        display.menuFont);
+    PopupMenu::drawBox(x, top, widest, 3, title);
     const std::string number = percentText(percent);
     display.drawText(x + (widest - display.textWidth(number, display.menuFont)) / 2, top + mH + mH / 2, number,
         display.menuFont);
 
     const PageLayout layout = readingLayout();
-    const int barX = layout.bar == BarSide::Left ? 0 : layout.canvasWidth - 2;
-    display.fillRect(barX, 0, 2, layout.canvasHeight, display.StatBarBG);
-    display.fillRect(barX, 0, 2, layout.canvasHeight * percent / 100, display.MenuHiBG);
+    ProgressBar bar;
+    bar.x = progressBarX(layout);
+    bar.height = layout.canvasHeight;
+    bar.highlight = layout.canvasHeight * percent / 100;
+    drawProgressBar(bar);
     display.present();
 }
 

@@ -6,7 +6,6 @@
 #include "input/Input.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -36,17 +35,23 @@ int PopupMenu::rows() const { return static_cast<int>(m_items.size()) + (m_title
 
 int PopupMenu::itemY(int k) const { return m_top + (k + (m_title.empty() ? 0 : 1)) * m_rowHeight + m_rowHeight / 2; }
 
+void PopupMenu::drawBox(int x, int top, int width, int rows, const std::string& titleText)
+{
+    const int mH = display.menuLineHeight;
+    display.fillRoundRect(x - 1, top - 1, width + 2, rows * mH + 2, 4, display.MainFG);
+    display.fillRoundRect(x, top, width, rows * mH, 4, display.MainBG);
+    if (!titleText.empty()) {
+        const int titleY = top + mH / 2;
+        display.fillRect(x, titleY, width, mH, display.StatBarBG);
+        display.drawText(x + (width - display.textWidth(titleText, display.menuFont)) / 2, titleY, titleText,
+            display.menuFont);
+    }
+}
+
 void PopupMenu::draw(int selected) const
 {
     const int mH = m_rowHeight;
-    display.fillRoundRect(m_x - 1, m_top - 1, m_width + 2, rows() * mH + 2, 4, display.MainFG);
-    display.fillRoundRect(m_x, m_top, m_width, rows() * mH, 4, display.MainBG);
-    if (!m_title.empty()) {
-        const int titleY = m_top + mH / 2;
-        display.fillRect(m_x, titleY, m_width, mH, display.StatBarBG);
-        display.drawText(m_x + (m_width - display.textWidth(m_title, display.menuFont)) / 2, titleY, m_title,
-            display.menuFont);
-    }
+    drawBox(m_x, m_top, m_width, rows(), m_title);
     for (int k = 0; k < static_cast<int>(m_items.size()); ++k) {
         if (k == selected)
             display.fillRect(m_x, itemY(k), m_width, mH, display.MenuHiBG);

@@ -18,6 +18,10 @@ public:
     static constexpr int Closed = -1;
     int run();
 
+    // Draws the box of such a menu: its outline and body, rows high, and, when the title text is
+    // not empty, the title row at the top on the status bar colour with the text centred in it.
+    static void drawBox(int x, int top, int width, int rows, const std::string& titleText);
+
 private:
     void draw(int selected) const;
     int rows() const;
