@@ -19,9 +19,10 @@ const std::array<std::string, LabelCount> BuiltIn = {
     "change element", "change setting", "change size", "change rotation", "change speed", "choose option",
     "accept", "abandon", "No", "Yes", "Error", "Paused", "Playing", "Stopped", "Please wait", "select key",
     "Left", "Right", "Go to\u2026", "Contents", "Bookmarks", "Add bookmark", "Encoding\u2026",
+    "No chapters found", "No bookmarks", "Remove bookmark?", "Automatic",
 };
 
-// The 29 labels with some of them replaced.
+// The 33 labels with some of them replaced.
 std::array<std::string, LabelCount> builtInExcept(std::initializer_list<std::pair<int, std::string>> changes)
 {
     std::array<std::string, LabelCount> labels = BuiltIn;
@@ -60,7 +61,14 @@ TEST_F(LanguageFileTest, DirectionLineAndLabelLines)
         int rightToLeft;
         std::array<std::string, LabelCount> labels;
     } cases[] = {
-        { "full file, left to right", "L\n" + numberedLabels(0, 28), 0, allNumbered },
+        { "full file, left to right", "L\n" + numberedLabels(0, 32), 0, allNumbered },
+        { "a file of 30 lines, as before the reading menu's screens, keeps their English texts",
+          "L\n" + numberedLabels(0, 28), 0, [&] {
+              std::array<std::string, LabelCount> labels = allNumbered;
+              for (int i = NoChaptersLabel; i < LabelCount; ++i)
+                  labels[static_cast<size_t>(i)] = BuiltIn[static_cast<size_t>(i)];
+              return labels;
+          }() },
         { "a file of 25 lines, as before the reading menu, keeps its English labels", "L\n" + numberedLabels(0, 23),
           0, [&] {
               std::array<std::string, LabelCount> labels = allNumbered;
@@ -79,7 +87,7 @@ TEST_F(LanguageFileTest, DirectionLineAndLabelLines)
         { "CR LF lines: the first carriage return goes", "L\r\nMenu\r\nA\rB\r\r\n", 0,
           builtInExcept({ { 0, "Menu" }, { 1, "AB\r\r" } }) },
         { "a line of a carriage return alone is empty", "L\r\n\r\nX\r\n", 0, builtInExcept({ { 1, "X" } }) },
-        { "lines after the 30th have no effect", "L\n" + numberedLabels(0, 33), 0, allNumbered },
+        { "lines after the 34th have no effect", "L\n" + numberedLabels(0, 37), 0, allNumbered },
         { "a short file replaces the labels it reaches", "L\n" + numberedLabels(0, 2), 0,
           builtInExcept({ { 0, "T0" }, { 1, "T1" }, { 2, "T2" } }) },
         { "texts are kept unchanged, with spaces and UTF-8", "\nבחר מסמך \n", 1,

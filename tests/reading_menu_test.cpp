@@ -135,11 +135,12 @@ struct MenuBox {
 
 MenuBox expectedBox(const std::string& title)
 {
-    // One entry so far, "Go to…" (label 24), under the title.
+    // Five entries, "Go to…" to "Encoding…" (labels 24 to 28), under the title.
     int widest = display.textWidth("  " + title + "  ", display.menuFont);
-    widest = std::max(widest, display.textWidth("  " + display.labels[24] + "  ", display.menuFont));
+    for (int label = ReadingMenuLabels; label < ReadingMenuLabels + 5; ++label)
+        widest = std::max(widest, display.textWidth("  " + display.labels[static_cast<size_t>(label)] + "  ", display.menuFont));
     const int mH = display.menuLineHeight;
-    return { widest, (display.logicalWidth - widest) / 2, (display.logicalHeight - 3 * mH) / 2, mH };
+    return { widest, (display.logicalWidth - widest) / 2, (display.logicalHeight - 7 * mH) / 2, mH };
 }
 
 // The highlighted item, told by the highlight colour in the trailing blanks of each item; -1 when
@@ -147,7 +148,7 @@ MenuBox expectedBox(const std::string& title)
 int highlightedItem(const MenuBox& box)
 {
     int found = -1;
-    for (int k = 0; k < 1; ++k)
+    for (int k = 0; k < 5; ++k)
         if (canvasPixel(box.x + box.maxW - 2, box.itemY(k) + box.mH / 2) == display.MenuHiBG)
             found = found == -1 ? k : -2;
     return found;
@@ -227,11 +228,11 @@ TEST_F(ReadingMenuTest, OpensOverThePageAndLeavesTheSamePage)
         EXPECT_EQ(canvasPixels(), page);
         EXPECT_EQ(storedTop("list.tlb"), (TextPos { 36, 0 }));
     });
-    // Up and down stay on the one entry; the volume keys leave the menu open, its highlight where
-    // it was.
-    buttons.tap(Action::Navigate).tap(Action::LineUp).then([&] { EXPECT_EQ(highlightedItem(expectedBox("36 %")), 0); });
-    buttons.tap(Action::LineDown).tap(Action::VolUp).then([&] {
-        EXPECT_EQ(highlightedItem(expectedBox("36 %")), 0);
+    // Up from the first entry goes round to the last one and down comes back; the volume keys
+    // leave the menu open, its highlight where it was.
+    buttons.tap(Action::Navigate).tap(Action::LineUp).then([&] { EXPECT_EQ(highlightedItem(expectedBox("36 %")), 4); });
+    buttons.tap(Action::LineDown).tap(Action::LineDown).tap(Action::VolUp).then([&] {
+        EXPECT_EQ(highlightedItem(expectedBox("36 %")), 1);
     });
     buttons.tap(Action::Exit).then([&] { EXPECT_EQ(canvasPixels(), page); });
     press(Action::Exit);

@@ -15,11 +15,18 @@
 class Input;
 
 // The interface texts: 24 of the main menu, the loading box, the busy notice, the player view and
-// the settings editor, then the 5 entries of the reading menu.
-constexpr int LabelCount = 29;
+// the settings editor, then the 5 entries of the reading menu and the 4 texts of its screens.
+constexpr int LabelCount = 33;
 // The first of the reading menu's labels: "Go to…", "Contents", "Bookmarks", "Add bookmark",
 // "Encoding…".
 constexpr int ReadingMenuLabels = 24;
+// The texts of the reading menu's screens: "No chapters found" (a book without headings),
+// "No bookmarks", "Remove bookmark?" (the question before one is removed) and "Automatic" (the
+// first entry of the list of encodings).
+constexpr int NoChaptersLabel = 29;
+constexpr int NoBookmarksLabel = 30;
+constexpr int RemoveBookmarkLabel = 31;
+constexpr int AutomaticEncodingLabel = 32;
 
 // The font sizes the settings start from, also taken when a configured size cannot be used.
 constexpr int32_t DefaultMainFontSize = 10;

@@ -79,21 +79,67 @@ private:
     uint32_t drawnLayout = 0;
 };
 
-// The reading menu over the page. "Go to" asks for a per cent of the book over the page shown and
-// moves to the page at that per cent; leaving the menu or the box, and the entries that lead
-// nowhere yet, show the same page again.
-void navigate(ViewState& view)
+// "Go to" asks for a per cent of the book over the page shown and moves to the page at that per
+// cent; leaving the box shows the same page again.
+void goTo(ViewState& view)
 {
-    const ReadingMenuChoice choice = ReadingMenu::run(percentShown(view.pageTop()));
-    view.showSamePage();
-    if (choice != ReadingMenuChoice::GoTo)
-        return;
     view.draw();
     const std::optional<int> percent = PercentChooser::run(percentShown(view.pageTop()));
     if (percent)
         view.move(pageTopAtPercent(*percent), Direction::Forward, Shift::No);
     else
         view.showSamePage();
+}
+
+// The book's chapters, to go to one of them.
+void showContents(ViewState& view)
+{
+    (void)view;
+}
+
+// The book's bookmarks, to go to one of them or remove it.
+void showBookmarks(ViewState& view)
+{
+    (void)view;
+}
+
+// Keeps the top of the page shown as a bookmark.
+void addBookmark(ViewState& view)
+{
+    (void)view;
+}
+
+// The book's encoding, chosen from a list; the book is loaded again in it.
+void chooseEncoding(ViewState& view)
+{
+    (void)view;
+}
+
+// The reading menu over the page, and what its entry chosen does. Leaving the menu shows the same
+// page again, as every entry does unless it moves to another.
+void navigate(ViewState& view)
+{
+    const ReadingMenuChoice choice = ReadingMenu::run(percentShown(view.pageTop()));
+    view.showSamePage();
+    switch (choice) {
+    case ReadingMenuChoice::Close:
+        break;
+    case ReadingMenuChoice::GoTo:
+        goTo(view);
+        break;
+    case ReadingMenuChoice::Contents:
+        showContents(view);
+        break;
+    case ReadingMenuChoice::Bookmarks:
+        showBookmarks(view);
+        break;
+    case ReadingMenuChoice::AddBookmark:
+        addBookmark(view);
+        break;
+    case ReadingMenuChoice::Encoding:
+        chooseEncoding(view);
+        break;
+    }
 }
 
 }

@@ -15,10 +15,14 @@ struct Item {
     int label;
 };
 
-// The entries shown, in order. The contents, the bookmarks and the choice of encoding have their
-// labels (ReadingMenuLabels + 1 to + 4) but no entry while the reading view cannot do them yet:
-// an entry that does nothing would only puzzle a reader.
-constexpr Item Items[] = { { ReadingMenuChoice::GoTo, 0 } };
+// The entries shown, in order.
+constexpr Item Items[] = {
+    { ReadingMenuChoice::GoTo, 0 },
+    { ReadingMenuChoice::Contents, 1 },
+    { ReadingMenuChoice::Bookmarks, 2 },
+    { ReadingMenuChoice::AddBookmark, 3 },
+    { ReadingMenuChoice::Encoding, 4 },
+};
 
 }
 

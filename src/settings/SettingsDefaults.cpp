@@ -6,6 +6,7 @@ static const char* const BuiltInLabels[LabelCount] = {
     "change element", "change setting", "change size", "change rotation", "change speed", "choose option",
     "accept", "abandon", "No", "Yes", "Error", "Paused", "Playing", "Stopped", "Please wait", "select key",
     "Left", "Right", "Go to\u2026", "Contents", "Bookmarks", "Add bookmark", "Encoding\u2026",
+    "No chapters found", "No bookmarks", "Remove bookmark?", "Automatic",
 };
 
 // The first pair of every action's default binding; the other pairs bind nothing.
