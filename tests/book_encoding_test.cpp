@@ -66,14 +66,7 @@ protected:
     }
 
     // Holds the buttons of an action for one poll: the last step of a script that ends the view.
-    void press(Action action)
-    {
-        const ButtonPair& pair = input.binding(action).pairs[0];
-        std::vector<ButtonCode> codes { pair.first };
-        if (pair.second != NoButton)
-            codes.push_back(pair.second);
-        buttons.hold(codes);
-    }
+    void press(Action action) { buttons.press(action); }
 
     std::string line(size_t index) const
     {
