@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "display/Display.h"
 #include "input/Input.h"
+#include "reading/BookmarkFile.h"
+#include "reading/BookmarkScreen.h"
 #include "reading/Document.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
@@ -97,16 +99,26 @@ void showContents(ViewState& view)
     (void)view;
 }
 
-// The book's bookmarks, to go to one of them or remove it.
+// The book's bookmarks, to go to one of them or remove it; leaving the list shows the same page
+// again.
 void showBookmarks(ViewState& view)
 {
-    (void)view;
+    const std::optional<TextPos> top = BookmarkScreen::run(display.CurrentFile);
+    if (top)
+        view.move(*top, Direction::Forward, Shift::No);
+    else
+        view.showSamePage();
 }
 
-// Keeps the top of the page shown as a bookmark.
+// Keeps the top of the page shown as a bookmark, named by the page's first words, and shows the
+// same page again. The page is drawn once more first: only a drawing tells its top, whichever way
+// it was drawn.
 void addBookmark(ViewState& view)
 {
-    (void)view;
+    view.draw();
+    const TextPos top = view.pageTop();
+    view.showSamePage();
+    keepBookmark(display.CurrentFile, Bookmark { top, bookmarkName(document.lines, top) });
 }
 
 // The book's encoding, chosen from a list; the book is loaded again in it.
