@@ -268,4 +268,195 @@ TEST_F(BookmarkFileTest, WhatIsNoBookmarkFileIsNeitherReadNorWritten)
     }
 }
 
+// Short logical lines of 20 bytes that each fill one row: "Line 000 of the list" ... .
+std::string listDocument(int lines)
+{
+    std::string text;
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        snprintf(line, sizeof line, "Line %03d of the list\n", i);
+        text += line;
+    }
+    return text;
+}
+
+std::vector<Uint32> regionPixels(int x, int y, int w, int h)
+{
+    SDL_Surface* canvas = display.canvas;
+    std::vector<Uint32> pixels;
+    SDL_LockSurface(canvas);
+    for (int row = y; row < y + h; ++row) {
+        const Uint32* line = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(canvas->pixels) + row * canvas->pitch);
+        pixels.insert(pixels.end(), line + x, line + x + w);
+    }
+    SDL_UnlockSurface(canvas);
+    return pixels;
+}
+
+class BookmarkScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        workspace.loadConfig(shippedConfig());
+        document.lines.clear();
+        document.drawPos = TextPos();
+        document.anchorPos = TextPos();
+        workspace.write("list.txt", listDocument(100));
+    }
+
+    int read(const std::string& path)
+    {
+        display.CurrentFile = path;
+        input.releaseAll();
+        return ReaderView::run(MainMenu::run);
+    }
+
+    // The reading menu's entries: "Bookmarks" is the third, "Add bookmark" the fourth.
+    ScriptedButtons& addBookmark() { return buttons.tap(Action::Navigate).tap(Action::LineDown).tap(Action::LineDown).tap(Action::LineDown).tap(Action::Select); }
+    ScriptedButtons& openBookmarks() { return buttons.tap(Action::Navigate).tap(Action::LineDown).tap(Action::LineDown).tap(Action::Select); }
+
+    // Holds Exit for one poll: the last step of a script that ends the view.
+    void pressExit()
+    {
+        buttons.hold({ input.binding(Action::Exit).pairs[0].first });
+    }
+
+    TextPos storedTop()
+    {
+        const std::string bytes = workspace.read("list.tlb");
+        TextPos top { -1, -1 };
+        if (bytes.size() != 8)
+            return top;
+        auto field = [&](size_t at) {
+            uint32_t value = 0;
+            for (size_t i = 0; i < 4; ++i)
+                value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+            return static_cast<int32_t>(value);
+        };
+        top.line = field(0);
+        top.offset = field(4);
+        return top;
+    }
+
+    // Whether the list's row shows the text, on the highlight or not: the row as drawn against
+    // the text drawn there again on its own background. (The frame's rounded corners at the left
+    // are left out.)
+    void expectRow(int row, const std::string& text, bool highlighted)
+    {
+        const int Hm = display.menuLineHeight;
+        const int W = display.logicalWidth;
+        const int y = row * Hm + Hm + 10;
+        const std::vector<Uint32> shown = regionPixels(8, y, W - 16, Hm);
+        display.fillRect(4, y, W - 10, Hm, highlighted ? display.MenuHiBG : display.MainBG);
+        display.drawTextClipped(6, y, W - 12, Hm, text, display.menuFont);
+        EXPECT_EQ(shown, regionPixels(8, y, W - 16, Hm)) << "row " << row << ": " << text;
+    }
+
+    TempWorkspace workspace;
+    ScriptedButtons buttons;
+};
+
+// Two bookmarks added out of book order (and one twice) are listed in book order with their per
+// cent, the first highlighted; Select goes to the highlighted one's page and stores its place;
+// the A-Key asks before removing one ("No" and Exit keep it, "Yes" removes it at once); Exit from
+// the list shows the same page. Opened again, the book keeps its bookmarks; removing the last one
+// removes the file and the list says there are none.
+TEST_F(BookmarkScreenTest, AddListGoRemoveAndKeepAcrossARestart)
+{
+    // A page up from line 36 shows the page whose top is the place after line 18 (18, 21), the
+    // start of line 19, where its bookmark is kept.
+    const std::string name19 = "Line 019 of the list Line 020 of the…";
+    const std::string name36 = "Line 036 of the list Line 037 of the…";
+    std::vector<Uint32> page19, page36, before;
+    buttons.tap(Action::PageDown).tap(Action::PageDown).then([&] { page36 = canvasCopy(); });
+    addBookmark().then([&] {
+        EXPECT_EQ(canvasCopy(), page36);
+        EXPECT_EQ(workspace.read("list.tbm"), "36 0 " + name36 + "\n");
+    });
+    buttons.tap(Action::PageUp).then([&] {
+        page19 = canvasCopy();
+        EXPECT_EQ(storedTop(), (TextPos { 18, 21 }));
+    });
+    addBookmark();
+    addBookmark().then([&] {
+        EXPECT_EQ(canvasCopy(), page19);
+        EXPECT_EQ(storedTop(), (TextPos { 18, 21 }));
+        EXPECT_EQ(workspace.read("list.tbm"), "19 0 " + name19 + "\n36 0 " + name36 + "\n");
+    });
+    buttons.tap(Action::PageUp).then([&] { before = canvasCopy(); });
+    openBookmarks().then([&] {
+        expectRow(0, "19 %  " + name19, true);
+        expectRow(1, "36 %  " + name36, false);
+    });
+    buttons.tap(Action::LineDown).then([&] { expectRow(1, "36 %  " + name36, true); });
+    buttons.tap(Action::Select).then([&] {
+        EXPECT_EQ(canvasCopy(), page36);
+        EXPECT_EQ(storedTop(), (TextPos { 36, 0 }));
+    });
+
+    // The question, answered "No", then left with Exit: both keep the bookmark.
+    const std::string both = "19 0 " + name19 + "\n36 0 " + name36 + "\n";
+    openBookmarks().tap(Action::Navigate).tap(Action::Select).then([&] {
+        EXPECT_EQ(workspace.read("list.tbm"), both);
+        expectRow(0, "19 %  " + name19, true);
+    });
+    buttons.tap(Action::Navigate).tap(Action::Exit).then([&] { EXPECT_EQ(workspace.read("list.tbm"), both); });
+    buttons.tap(Action::Navigate).tap(Action::LineDown).tap(Action::Select).then([&] {
+        EXPECT_EQ(workspace.read("list.tbm"), "36 0 " + name36 + "\n");
+        expectRow(0, "36 %  " + name36, true);
+    });
+    buttons.tap(Action::Exit).then([&] {
+        EXPECT_EQ(canvasCopy(), page36);
+        EXPECT_EQ(storedTop(), (TextPos { 36, 0 }));
+    });
+    pressExit();
+    read("list.txt");
+    ASSERT_EQ(buttons.remaining(), 0u);
+
+    // Opened again at its place; two pages up, then the bookmark.
+    buttons.then([&] { EXPECT_EQ(canvasCopy(), page36); });
+    buttons.tap(Action::PageUp).tap(Action::PageUp).then([&] { EXPECT_EQ(storedTop(), (TextPos { 0, 21 })); });
+    openBookmarks().tap(Action::Select).then([&] {
+        EXPECT_EQ(canvasCopy(), page36);
+        EXPECT_EQ(storedTop(), (TextPos { 36, 0 }));
+    });
+    openBookmarks().tap(Action::Navigate).tap(Action::LineDown).tap(Action::Select).then([&] {
+        EXPECT_FALSE(workspace.exists("list.tbm"));
+        expectRow(0, display.labels[NoBookmarksLabel], false);
+    });
+    // The A-Key in an empty list asks nothing; Select leaves it for the same page.
+    buttons.tap(Action::Navigate).then([&] { expectRow(0, display.labels[NoBookmarksLabel], false); });
+    buttons.tap(Action::Select).then([&] { EXPECT_EQ(canvasCopy(), page36); });
+    pressExit();
+    read("list.txt");
+    EXPECT_EQ(buttons.remaining(), 0u);
+    EXPECT_TRUE(workspace.temporaries().empty());
+}
+
+// A page drawn backward (a row up) is marked by its top, the place the view stores for it: here
+// the place after line 35, (35, 21), kept as the start of line 36. Going to the bookmark shows
+// the same text.
+TEST_F(BookmarkScreenTest, APageDrawnBackwardIsMarkedByItsTop)
+{
+    // The page's text, without the progress bar, which tells where the drawing started.
+    std::vector<Uint32> page, pageText;
+    buttons.tap(Action::PageDown).tap(Action::PageDown).tap(Action::LineUp).then([&] {
+        page = canvasCopy();
+        pageText = regionPixels(0, 0, display.logicalWidth - 2, display.logicalHeight);
+        EXPECT_EQ(storedTop(), (TextPos { 35, 21 }));
+    });
+    addBookmark().then([&] {
+        EXPECT_EQ(canvasCopy(), page);
+        EXPECT_EQ(workspace.read("list.tbm"), "36 0 Line 036 of the list Line 037 of the…\n");
+    });
+    buttons.tap(Action::PageUp).tap(Action::PageUp);
+    openBookmarks().tap(Action::Select).then([&] {
+        EXPECT_EQ(storedTop(), (TextPos { 36, 0 }));
+        EXPECT_EQ(regionPixels(0, 0, display.logicalWidth - 2, display.logicalHeight), pageText);
+    });
+    pressExit();
+    read("list.txt");
+    EXPECT_EQ(buttons.remaining(), 0u);
+}
+
 }

@@ -180,3 +180,13 @@ std::string bookmarkName(const DocumentLines& lines, const TextPos& top)
         name += "\u2026";
     return name;
 }
+
+Bookmark bookmarkAt(const DocumentLines& lines, const TextPos& top)
+{
+    Bookmark bookmark { top, std::string() };
+    if (top.line >= 0 && static_cast<size_t>(top.line) + 1 < lines.size() && top.offset > 0
+        && static_cast<size_t>(top.offset) > lines[static_cast<size_t>(top.line)].size())
+        bookmark.top = TextPos { top.line + 1, 0 };
+    bookmark.name = bookmarkName(lines, bookmark.top);
+    return bookmark;
+}

@@ -66,3 +66,8 @@ private:
 // that fits (or after the last whole character where one word fills the name) and ends with "…".
 // Bytes that are no valid UTF-8 are left out. Empty at or after the end of the document.
 std::string bookmarkName(const DocumentLines& lines, const TextPos& top);
+
+// The bookmark of the page with this top, named by bookmarkName. A top after the end of a line
+// (an offset beyond its length) is kept as the start of the next line, the same place written as
+// the start of every other line is, so that a place is kept once however a page reached it.
+Bookmark bookmarkAt(const DocumentLines& lines, const TextPos& top);

@@ -118,7 +118,7 @@ void addBookmark(ViewState& view)
     view.draw();
     const TextPos top = view.pageTop();
     view.showSamePage();
-    keepBookmark(display.CurrentFile, Bookmark { top, bookmarkName(document.lines, top) });
+    keepBookmark(display.CurrentFile, bookmarkAt(document.lines, top));
 }
 
 // The book's encoding, chosen from a list; the book is loaded again in it.
