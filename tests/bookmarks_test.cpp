@@ -163,6 +163,16 @@ TEST(BookmarkListTest, NamesAreTheFirstWordsOfThePage)
         list.add({ TextPos { 0, 0 }, name });
         EXPECT_TRUE(BookmarkList::fromText(list.text())) << name;
     }
+
+    // Words far beyond the page top, after a long run of blank and empty lines, are not looked
+    // for: the name of a blank page is empty, however long the book.
+    std::vector<std::string> blank(20000, "");
+    blank[10] = std::string(4000, ' ');
+    blank.push_back("late words");
+    DocumentLines blankLines;
+    blankLines = blank;
+    EXPECT_EQ(bookmarkName(blankLines, TextPos { 0, 0 }), "");
+    EXPECT_EQ(bookmarkName(blankLines, TextPos { 19990, 0 }), "late words");
 }
 
 class BookmarkFileTest : public ::testing::Test {

@@ -128,6 +128,8 @@ std::string bookmarkName(const DocumentLines& lines, const TextPos& top)
     for (; line < lines.size() && characters.size() <= BookmarkList::MaxNameCharacters && scanned < NameScanBytes;
          ++line, offset = 0) {
         const std::string_view text = lines[line];
+        // A line end counts as a byte looked at, so that a run of empty lines is bounded too.
+        ++scanned;
         if (offset > text.size())
             continue;
         // The end of a line parts words as a space does.
