@@ -6,17 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* BookmarkExtension = ".tbm";
-
-// A bookmark file is opened without following a symbolic link in its last part and without
-// waiting on a pipe: a link or a pipe planted beside a book is refused at the open itself.
-constexpr int BookmarkOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 void reportNotKept(const std::string& name, const char* why)
 {
@@ -26,26 +20,6 @@ void reportNotKept(const std::string& name, const char* why)
 void reportStoreFailure(const std::string& name, int error)
 {
     std::fprintf(stderr, "Couldn't store the bookmarks in %s: %s\n", name.c_str(), std::strerror(error));
-}
-
-// Reads at most limit + 1 bytes, so that a file that grew past the limit since it was looked at
-// shows it. False when reading fails.
-bool readBounded(int fd, size_t limit, std::string& bytes)
-{
-    bytes.resize(limit + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return true;
 }
 
 }
@@ -63,40 +37,22 @@ std::optional<BookmarkList> loadBookmarks(const std::string& documentPath)
             documentPath.c_str());
         return std::nullopt;
     }
-    const int fd = ::open(name.c_str(), BookmarkOpenFlags);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return BookmarkList();
-        if (errno == ELOOP)
-            reportNotKept(name, "it is a symbolic link");
-        else
-            reportNotKept(name, std::strerror(errno));
-        return std::nullopt;
-    }
-
-    const char* why = nullptr;
+    // Read only from a regular file of one name and at most the size of a full list, opened
+    // without following a link or waiting on a pipe (readStoredFile).
     std::string bytes;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        why = "it is no regular file";
-    else if (info.st_size > static_cast<off_t>(BookmarkList::MaxFileBytes))
-        why = "it is larger than any list of bookmarks";
-    else if (hasOtherNames(info))
-        why = "it has other names (hard links)";
-    else if (!readBounded(fd, BookmarkList::MaxFileBytes, bytes))
-        why = "it cannot be read";
-    else if (bytes.size() > BookmarkList::MaxFileBytes)
-        why = "it is larger than any list of bookmarks";
-    ::close(fd);
-
-    std::optional<BookmarkList> list;
-    if (!why) {
-        list = BookmarkList::fromText(bytes);
-        if (!list)
-            why = "it is no list of bookmarks (damaged)";
+    std::string why;
+    switch (readStoredFile(name, BookmarkList::MaxFileBytes, bytes, why)) {
+    case StoredRead::Missing:
+        return BookmarkList();
+    case StoredRead::Refused:
+        reportNotKept(name, why.c_str());
+        return std::nullopt;
+    case StoredRead::Read:
+        break;
     }
-    if (why)
-        reportNotKept(name, why);
+    std::optional<BookmarkList> list = BookmarkList::fromText(bytes);
+    if (!list)
+        reportNotKept(name, "it is no list of bookmarks (damaged)");
     return list;
 }
 

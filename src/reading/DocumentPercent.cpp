@@ -31,9 +31,24 @@ TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMea
 
     const uint64_t byte = total * static_cast<uint64_t>(percent) / 100;
     const size_t index = lines.lineAtByte(static_cast<size_t>(byte));
-    const std::string_view line = lines[index];
-    const uint64_t offset = byte - lines.startOf(index);
     top.line = static_cast<int32_t>(index);
+    top.offset = static_cast<int32_t>(byte - lines.startOf(index));
+    return rowHolding(lines, breaks, measurer, textWidth, top);
+}
+
+TextPos rowHolding(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
+    const TextPos& position)
+{
+    TextPos top;
+    if (position.line < 0)
+        return top;
+    if (static_cast<size_t>(position.line) >= lines.size()) {
+        top.line = static_cast<int32_t>(lines.size());
+        return top;
+    }
+    const std::string_view line = lines[static_cast<size_t>(position.line)];
+    const uint64_t offset = position.offset < 0 ? 0 : static_cast<uint64_t>(position.offset);
+    top.line = position.line;
 
     // The row that holds the byte is the first whose end, with the space its break consumed,
     // lies past it.

@@ -50,6 +50,12 @@ TextPos pageTopAtPercent(int percent)
     return rowAtPercent(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, percent);
 }
 
+TextPos rowHoldingPlace(const TextPos& position)
+{
+    ReadingFontMeasurer measurer(display);
+    return rowHolding(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, position);
+}
+
 bool prepareRowBreaks(int32_t pageLine)
 {
     ReadingFontMeasurer measurer(display);
