@@ -45,6 +45,12 @@ public:
     // textWidth gives it for that part of the text; measured together where the font allows it.
     using SpaceWidth = TextMeasures::SpaceWidth;
     void spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font);
+    // The width of every beginning of the text, as textWidth gives it for that beginning:
+    // widths[p] for its first p bytes, p from 0 to the text's size, measured together in one walk
+    // of the text. A beginning that ends inside a character, or after a
+    // character that asks for display order is TextMeasures::UnknownWidth: the caller measures
+    // it with textWidth.
+    void prefixWidths(std::string_view text, std::vector<int>& widths, TTF_Font* font);
     void drawText(int x, int y, const std::string& text, TTF_Font* font);
     void drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font);
 
@@ -131,6 +137,9 @@ private:
     // The widths of texts in the open fonts, from glyph metrics remembered per font.
     TextMeasures m_textMeasures;
     TextLayout m_layout;
+    // Working lists of prefixWidths.
+    std::vector<uint8_t> m_prefixNeeds;
+    std::vector<int> m_runPrefixWidths;
 
     // The fonts that lend the reading font and the menu font the glyphs they lack, opened at
     // their size and weight when a text first needs them.

@@ -67,6 +67,15 @@ public:
     // As spaceWidths(), also telling what the whole text needs (see TextNeeds).
     bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces, unsigned& needs);
 
+    // The width of every beginning of the text, as width() gives it for that beginning alone,
+    // all measured in one walk: widths[p] for the first p bytes, p from 0 to the text's size,
+    // and needs[p] what they need (TextNeeds). A beginning that ends inside a character is
+    // UnknownWidth. False as for width(), with every width but the first unknown.
+    static constexpr int UnknownWidth = -1;
+    bool prefixWidths(TTF_Font* font, std::string_view text, std::vector<int>& widths, std::vector<uint8_t>& needs);
+    // The same for a text drawn run by run, as width(chain, ...) gives it for each beginning.
+    bool prefixWidths(const FontChain& chain, std::string_view text, std::vector<int>& widths);
+
     // Forgets every font; called whenever fonts are closed, as a new font may get the address of
     // an old one.
     void forget();
@@ -97,4 +106,14 @@ private:
     std::vector<SpaceWidth> m_spaces;
     std::vector<Run> m_runs;
     std::string m_runText;
+    // Working lists of the widths of beginnings drawn run by run.
+    struct PlaceInRuns {
+        size_t at;      // where a beginning of the text ends
+        size_t run;     // the run it ends in
+        size_t offset;  // where it ends in the run text
+    };
+    std::vector<PlaceInRuns> m_places;
+    std::vector<int> m_reached;
+    std::vector<int> m_runWidths;
+    std::vector<size_t> m_runStops;
 };

@@ -115,6 +115,7 @@ private:
             boundaries.push_back(Boundary { at, characterOfSequence(m_text, m_begin + at, length) });
             at += length;
         }
+        measureBeginnings(std::min(last, m_size));
         for (size_t k = boundaries.size(); k-- > 0;) {
             const Boundary& boundary = boundaries[k];
             const size_t next = k + 1 < boundaries.size() ? boundaries[k + 1].at : m_size;
@@ -136,6 +137,10 @@ private:
     size_t longestFittingRun() const
     {
         const unsigned most = m_measures.maxNarrow > 1 ? m_measures.maxNarrow : 1;
+        size_t reach = 0;
+        for (unsigned count = 0; reach < m_size && count < most; ++count)
+            reach += length(reach);
+        measureBeginnings(reach);
         size_t best = length(0);
         for (unsigned count = 1; best < m_size && count < most; ++count) {
             const size_t next = best + length(best);
@@ -146,7 +151,23 @@ private:
         return best;
     }
 
-    bool fits(size_t bytes) const { return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth; }
+    // The widths of every beginning of the rest up to reach bytes, measured together in one walk,
+    // so that the places tried are not each measured anew from the start of the row. A beginning
+    // the walk could not measure is measured on its own when it is tried.
+    void measureBeginnings(size_t reach) const
+    {
+        m_widths = &m_measurer.prefixWidths(m_text.substr(m_begin, reach));
+    }
+
+    bool fits(size_t bytes) const
+    {
+        if (m_widths && bytes < m_widths->size()) {
+            const int known = (*m_widths)[bytes];
+            if (known != TextMeasurer::UnknownWidth)
+                return known <= m_measures.textWidth;
+        }
+        return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth;
+    }
     size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
 
     std::string_view m_text;
@@ -154,6 +175,8 @@ private:
     size_t m_size;
     TextMeasurer& m_measurer;
     const WrapMeasures& m_measures;
+    // The widths of the beginnings measured together, or null; the measurer's own list.
+    mutable const std::vector<int>* m_widths = nullptr;
 };
 
 unsigned countBound(const WrapMeasures& measures) { return std::max(measures.minChars, measures.maxNarrow); }
