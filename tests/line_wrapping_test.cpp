@@ -645,3 +645,67 @@ TEST_F(LineWrappingTest, BeginningsMeasuredTogetherAreAsWideAsEachAlone)
     }
 }
 
+// Where a row is put in display order, the widths of its beginnings are not measured together
+// but bounded, however its characters come to be ordered: every bound holds, for right-to-left
+// letters with their points, digits between them, mirrored brackets, nested embeddings and
+// isolates, kerned Latin pairs, ideographs and characters beyond 16 bits, in fonts with and
+// without kerning; and the bounds are close enough that most beginnings need no measuring.
+TEST_F(LineWrappingTest, WidthsOfRowsInDisplayOrderAreBoundedHoweverTheyAreOrdered)
+{
+    workspace.addGlyphFallbackFonts();
+    const char* const Pieces[] = {
+        "\xD7\xA9", "\xD7\x9C", "\xD7\x95", "\xD7\x9D", "\xD7\x90", "\xD6\xB8", "\xD6\xBC", // Hebrew letters and points
+        "1", "23", ",", ".", "-", "%", "$", " ", " ", "(", ")", "[", "]", "<", ">", "\xC2\xAB", "\xC2\xBB",
+        "AV", "To", "Wa", "Ty", "LT", "e", "f", "j", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+        "\xE2\x80\xAB", "\xE2\x80\xAA", "\xE2\x80\xAC", "\xE2\x81\xA7", "\xE2\x81\xA9", "\xE2\x80\x8F", // embeddings, isolates, RLM
+        "\xEF\xBB\xBF", "\xD9\xA3", // a byte-order mark, an Arabic-Indic digit
+    };
+    uint32_t state = 2024;
+    auto below = [&](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 120; ++i) {
+        std::string text = below(2) ? "\xD7\xA9" : "";
+        for (uint32_t k = 0, n = 1 + below(40); k < n; ++k)
+            text += Pieces[below(sizeof Pieces / sizeof Pieces[0])];
+        texts.push_back(text);
+    }
+    size_t bounded = 0;
+    size_t places = 0;
+    int64_t spread = 0;  // how far apart the bounds of the places are, in all
+    int64_t total = 0;   // how wide the places are, in all
+    for (const char* font : { "Vera.ttf", "arial.ttf", "DejaVuSans.ttf" }) {
+        for (int size : { 8, 13, 21 }) {
+            useFont(font, size);
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(std::string(font) + " " + std::to_string(size) + ": \"" + text + "\"");
+                std::vector<int> widths;
+                std::vector<int> least;
+                std::vector<int> most;
+                display.prefixWidths(text, widths, display.mainFont, &least, &most);
+                if (least.empty())
+                    continue;
+                ++bounded;
+                ASSERT_EQ(least.size(), text.size() + 1);
+                for (size_t at = 0; at <= text.size(); ++at) {
+                    if (widths[at] != TextMeasures::UnknownWidth)
+                        continue;
+                    const int width = display.textWidth(text.substr(0, at), display.mainFont);
+                    EXPECT_LE(least[at], width) << "the first " << at << " bytes";
+                    EXPECT_GE(most[at], width) << "the first " << at << " bytes";
+                    if (most[at] - least[at] > 100000)
+                        continue;  // inside a character: not bounded
+                    ++places;
+                    spread += most[at] - least[at];
+                    total += width;
+                }
+            }
+        }
+    }
+    EXPECT_GT(bounded, texts.size() * 6);
+    ASSERT_GT(places, 0u);
+    EXPECT_LT(spread * 4, total) << "the bounds are too loose to spare any measuring";
+}
+

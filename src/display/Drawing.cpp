@@ -227,8 +227,13 @@ void Display::spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces
 // The beginnings measured by the walk in the font alone are those that need nothing more; those
 // that need other fonts but no display order are measured run by run, all in one walk of each
 // run. textWidth gives 0 for the empty text, and for any text without a font.
-void Display::prefixWidths(std::string_view text, std::vector<int>& widths, TTF_Font* font)
+void Display::prefixWidths(std::string_view text, std::vector<int>& widths, TTF_Font* font, std::vector<int>* least,
+    std::vector<int>* most)
 {
+    if (least && most) {
+        least->clear();
+        most->clear();
+    }
     if (!font) {
         widths.assign(text.size() + 1, 0);
         return;
@@ -252,6 +257,12 @@ void Display::prefixWidths(std::string_view text, std::vector<int>& widths, TTF_
     }
     for (size_t at = ordered; at <= text.size(); ++at)
         widths[at] = TextMeasures::UnknownWidth;
+    // The beginnings put in display order are bounded, however their characters come to be
+    // ordered, so that most of them need not be measured one by one.
+    if (least && most && ordered <= text.size() && !m_textMeasures.prefixBounds(chainFor(font), text, *least, *most)) {
+        least->clear();
+        most->clear();
+    }
     if (plain >= ordered)
         return;
     // The beginnings up to the last one before ordered, measured run by run.

@@ -584,3 +584,114 @@ bool TextMeasures::prefixWidths(const FontChain& chain, std::string_view text, s
     }
     return true;
 }
+
+// A beginning put in display order is a run-by-run drawing of its characters, some of them
+// mirrored, the steering marks left out, in an order not known here. Whatever the order, a run of
+// one font reaches from its pen's start to the end of its last advance, moved by the kerning of
+// the pairs that meet in it, and no farther than the glyphs' overhangs to the left and to the
+// right: so its width is at least the sum of its advances less the kerning of its pairs, and at
+// most that sum with the kerning, every glyph's overhang to the left and to the right. Every pair
+// is counted with its left glyph, by the largest kerning that glyph has with any glyph of the text
+// in the same font. Letters that change their form beside their neighbours, and characters that
+// end the font engine's reading, are not bounded: the bounds are not given.
+bool TextMeasures::prefixBounds(const FontChain& chain, std::string_view text, std::vector<int>& least, std::vector<int>& most)
+{
+    constexpr int Widest = INT32_MAX / 2;
+    least.assign(text.size() + 1, 0);
+    most.assign(text.size() + 1, Widest);
+    if (chain.count == 0)
+        return false;
+    if (m_fonts.size() + chain.count > MostFonts)
+        m_fonts.clear();
+    FontTable* tables[FontChain::Most] = {};
+    for (size_t k = 0; k < chain.count; ++k) {
+        tables[k] = chain.fonts[k] ? table(chain.fonts[k]) : nullptr;
+        if (chain.fonts[k] && !tables[k])
+            return false;
+    }
+    // The glyph a character is drawn with: its font's place in the chain and its metrics.
+    using Drawn = DrawnGlyph;
+    auto drawnAs = [&](uint32_t character, Drawn& drawn) {
+        if (character > 0xFFFF || character == SwappedByteOrderMark)
+            character = ReplacementCharacter;
+        const uint16_t code = static_cast<uint16_t>(character);
+        drawn.font = 0;
+        for (size_t k = 0; k < chain.count; ++k) {
+            const Glyph* glyph = tables[k] ? tables[k]->glyph(code) : nullptr;
+            if (glyph && glyph->index != 0) {
+                drawn.font = k;
+                break;
+            }
+        }
+        drawn.glyph = tables[drawn.font] ? tables[drawn.font]->glyph(code) : nullptr;
+        return drawn.glyph != nullptr;
+    };
+    using Bounded = BoundedCharacter;
+    std::vector<Bounded>& characters = m_bounded;
+    characters.clear();
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const uint32_t character = decodeCharacter(text, i, length);
+        const CharacterInOrder order = characterInOrder(character);
+        if (character == 0 || order.joins)
+            return false;
+        Bounded bounded { i, order.removed, {}, 1 };
+        if (!drawnAs(character, bounded.forms[0]))
+            return false;
+        if (order.mirrored != character) {
+            if (!drawnAs(order.mirrored, bounded.forms[1]))
+                return false;
+            bounded.formCount = 2;
+        }
+        characters.push_back(bounded);
+        i += length;
+    }
+    // The glyphs of the text in each font, for the largest kerning of each glyph.
+    std::vector<uint32_t>* glyphs = m_fontGlyphs;
+    for (size_t k = 0; k < chain.count; ++k)
+        glyphs[k].clear();
+    for (const Bounded& bounded : characters)
+        for (size_t f = 0; f < bounded.formCount; ++f)
+            if (bounded.forms[f].glyph->index != 0)
+                glyphs[bounded.forms[f].font].push_back(bounded.forms[f].glyph->index);
+    for (size_t k = 0; k < chain.count; ++k) {
+        std::sort(glyphs[k].begin(), glyphs[k].end());
+        glyphs[k].erase(std::unique(glyphs[k].begin(), glyphs[k].end()), glyphs[k].end());
+    }
+    auto largestKerning = [&](const Drawn& drawn) -> int {
+        FontTable& font = *tables[drawn.font];
+        if (!font.kerning || drawn.glyph->index == 0)
+            return 0;
+        int largest = 0;
+        for (uint32_t right : glyphs[drawn.font]) {
+            int32_t kerning = 0;
+            if ((drawn.glyph->index | right) < SquareSide && font.kernSquare[drawn.glyph->index * SquareSide + right] != NotAsked)
+                kerning = font.kernSquare[drawn.glyph->index * SquareSide + right];
+            else
+                kerning = font.askKern(drawn.glyph->index, right);
+            largest = std::max(largest, kerning < 0 ? -kerning : kerning);
+        }
+        return largest;
+    };
+    int64_t low = 0;
+    int64_t high = 0;
+    for (const Bounded& bounded : characters) {
+        least[bounded.at] = static_cast<int>(std::max<int64_t>(low, 0));
+        most[bounded.at] = static_cast<int>(std::min<int64_t>(high, Widest));
+        if (bounded.removed)
+            continue;
+        int64_t fewest = INT32_MAX;
+        int64_t widest = 0;
+        for (size_t f = 0; f < bounded.formCount; ++f) {
+            const Glyph& glyph = *bounded.forms[f].glyph;
+            const int kerning = largestKerning(bounded.forms[f]);
+            fewest = std::min<int64_t>(fewest, int64_t(glyph.advance) - kerning);
+            widest = std::max<int64_t>(widest, int64_t(glyph.right) + std::max(0, -glyph.minx) + kerning);
+        }
+        low += fewest;
+        high += widest;
+    }
+    least[text.size()] = static_cast<int>(std::max<int64_t>(low, 0));
+    most[text.size()] = static_cast<int>(std::min<int64_t>(high, Widest));
+    return true;
+}

@@ -124,6 +124,9 @@ private:
             for (size_t at = std::min(next, last + 1); at-- > boundary.at + 1;)
                 if (m_text[m_begin + at] == ' ' && fits(at))
                     return at;
+            // A place already known to leave a piece too wide is not asked about.
+            if (surelyTooWide(boundary.at))
+                continue;
             const bool place = m_text[m_begin + boundary.at] == ' '
                 || (k > 0 && mayBreakBetween(boundaries[k - 1].after, boundary.after));
             if (place && fits(boundary.at))
@@ -154,18 +157,40 @@ private:
     // The widths of every beginning of the rest up to reach bytes, measured together in one walk,
     // so that the places tried are not each measured anew from the start of the row. A beginning
     // the walk could not measure is measured on its own when it is tried.
+    // A beginning whose width is not known may still be bounded (a row put in display order):
+    // only one whose bounds lie on both sides of the text width is measured.
     void measureBeginnings(size_t reach) const
     {
         m_widths = &m_measurer.prefixWidths(m_text.substr(m_begin, reach));
+        m_bounds = m_measurer.prefixWidthBounds();
     }
+
+    // Whether the piece of the first bytes surely fits (Fits), surely does not (TooWide), or
+    // must be measured to tell (Unknown).
+    enum class Verdict { Fits, TooWide, Unknown };
+    Verdict knownFit(size_t bytes) const
+    {
+        if (!m_widths || bytes >= m_widths->size())
+            return Verdict::Unknown;
+        const int known = (*m_widths)[bytes];
+        if (known != TextMeasurer::UnknownWidth)
+            return known <= m_measures.textWidth ? Verdict::Fits : Verdict::TooWide;
+        if (m_bounds && bytes < m_bounds->least.size()) {
+            if (m_bounds->most[bytes] <= m_measures.textWidth)
+                return Verdict::Fits;
+            if (m_bounds->least[bytes] > m_measures.textWidth)
+                return Verdict::TooWide;
+        }
+        return Verdict::Unknown;
+    }
+
+    bool surelyTooWide(size_t bytes) const { return knownFit(bytes) == Verdict::TooWide; }
 
     bool fits(size_t bytes) const
     {
-        if (m_widths && bytes < m_widths->size()) {
-            const int known = (*m_widths)[bytes];
-            if (known != TextMeasurer::UnknownWidth)
-                return known <= m_measures.textWidth;
-        }
+        const Verdict verdict = knownFit(bytes);
+        if (verdict != Verdict::Unknown)
+            return verdict == Verdict::Fits;
         return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth;
     }
     size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
@@ -177,6 +202,8 @@ private:
     const WrapMeasures& m_measures;
     // The widths of the beginnings measured together, or null; the measurer's own list.
     mutable const std::vector<int>* m_widths = nullptr;
+    // Bounds of the widths left unknown, or null; the measurer's own.
+    mutable const TextMeasurer::WidthBounds* m_bounds = nullptr;
 };
 
 unsigned countBound(const WrapMeasures& measures) { return std::max(measures.minChars, measures.maxNarrow); }

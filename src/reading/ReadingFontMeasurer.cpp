@@ -12,7 +12,7 @@ const std::vector<SpaceWidth>& ReadingFontMeasurer::spaceWidths(std::string_view
 
 const std::vector<int>& ReadingFontMeasurer::prefixWidths(std::string_view text)
 {
-    m_display.prefixWidths(text, m_widths, m_display.mainFont);
+    m_display.prefixWidths(text, m_widths, m_display.mainFont, &m_bounds.least, &m_bounds.most);
     return m_widths;
 }
 

@@ -44,6 +44,14 @@ public:
         return m_unknownWidths;
     }
 
+    // Bounds of the widths that the last prefixWidths left unknown: least[p] <= width() of the
+    // first p bytes <= most[p]; null when it knows none.
+    struct WidthBounds {
+        std::vector<int> least;
+        std::vector<int> most;
+    };
+    virtual const WidthBounds* prefixWidthBounds() const { return nullptr; }
+
 private:
     std::vector<int> m_unknownWidths;
 };
