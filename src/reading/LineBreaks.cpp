@@ -87,15 +87,62 @@ private:
     // The last space at or before last that leaves a piece which fits; npos when none does.
     // Every space at or before last is tried in turn, from the last back; their widths are
     // measured together, in one walk over the text.
+    //
+    // A text that may have to be put in display order has the widths of its beginnings bounded
+    // rather than measured together: its spaces are tried with the widths and bounds of all its
+    // beginnings, and only those the bounds cannot decide are measured one by one.
     size_t lastFittingSpace(size_t last) const
     {
-        if (lastSpace(m_text, m_begin, m_begin + last) == std::string_view::npos)
+        size_t space = lastSpace(m_text, m_begin, m_begin + last);
+        if (space == std::string_view::npos)
             return std::string_view::npos;
-        const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(m_text.substr(m_begin, last + 1));
+        const std::string_view window = m_text.substr(m_begin, last + 1);
+        if (mayNeedDisplayOrder(window)) {
+            measureBeginnings(last);
+            for (; space != std::string_view::npos; space = space > m_begin ? lastSpace(m_text, m_begin, space - 1) : std::string_view::npos)
+                if (fits(space - m_begin))
+                    return space - m_begin;
+            return std::string_view::npos;
+        }
+        const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(window);
         for (size_t k = spaces.size(); k-- > 0;)
             if (spaces[k].width <= m_measures.textWidth)
                 return spaces[k].position;
         return std::string_view::npos;
+    }
+
+    // Whether the text holds a character that may have to be put in display order: its UTF-8
+    // lies in the right-to-left blocks (U+0580..U+08FF, U+FB00..U+FEFF and the supplementary
+    // planes' first, which also hold other letters), or it is an explicit direction mark or
+    // isolate, or a byte-order mark. Either way of trying the spaces gives the same rows; this
+    // only chooses the faster one.
+    static bool mayNeedDisplayOrder(std::string_view text)
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t size = text.size();
+        auto byteAt = [&](size_t i) -> unsigned { return i < size ? bytes[i] : 0u; };
+        for (size_t at = 0; at < size; ++at) {
+            if (at + 8 <= size) {
+                uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    at += 7;
+                    continue;
+                }
+            }
+            const unsigned lead = bytes[at];
+            if (lead < 0x80)
+                continue;
+            const unsigned second = byteAt(at + 1);
+            const unsigned third = byteAt(at + 2);
+            if ((lead >= 0xD6 && lead <= 0xDF) || (lead == 0xE0 && second >= 0xA0 && second <= 0xA3)
+                || (lead == 0xE2 && second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+                || (lead == 0xE2 && second == 0x81 && third >= 0xA6 && third <= 0xA9)
+                || (lead == 0xEF && (second >= 0xAC && second <= 0xBB)) || (lead == 0xEF && second == 0xBF && third >= 0xBE)
+                || (lead == 0xF0 && second >= 0x90 && second <= 0x9F))
+                return true;
+        }
+        return false;
     }
 
     // The same with the places between characters as well: the last place at or before last,
