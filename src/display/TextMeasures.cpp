@@ -624,7 +624,8 @@ bool TextMeasures::prefixBounds(const FontChain& chain, std::string_view text, s
             }
         }
         drawn.glyph = tables[drawn.font] ? tables[drawn.font]->glyph(code) : nullptr;
-        return drawn.glyph != nullptr;
+        // The bounds take every advance to move the pen forward.
+        return drawn.glyph != nullptr && drawn.glyph->advance >= 0;
     };
     using Bounded = BoundedCharacter;
     std::vector<Bounded>& characters = m_bounded;

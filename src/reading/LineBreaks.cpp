@@ -99,10 +99,14 @@ private:
         const std::string_view window = m_text.substr(m_begin, last + 1);
         if (mayNeedDisplayOrder(window)) {
             measureBeginnings(last);
-            for (; space != std::string_view::npos; space = space > m_begin ? lastSpace(m_text, m_begin, space - 1) : std::string_view::npos)
-                if (fits(space - m_begin))
-                    return space - m_begin;
-            return std::string_view::npos;
+            while (!fits(space - m_begin)) {
+                if (space == m_begin)
+                    return std::string_view::npos;
+                space = lastSpace(m_text, m_begin, space - 1);
+                if (space == std::string_view::npos)
+                    return space;
+            }
+            return space - m_begin;
         }
         const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(window);
         for (size_t k = spaces.size(); k-- > 0;)
@@ -203,9 +207,8 @@ private:
 
     // The widths of every beginning of the rest up to reach bytes, measured together in one walk,
     // so that the places tried are not each measured anew from the start of the row. A beginning
-    // the walk could not measure is measured on its own when it is tried.
-    // A beginning whose width is not known may still be bounded (a row put in display order):
-    // only one whose bounds lie on both sides of the text width is measured.
+    // whose width the walk could not give may still be bounded (a row put in display order); one
+    // whose bounds lie on both sides of the text width is measured on its own when it is tried.
     void measureBeginnings(size_t reach) const
     {
         m_widths = &m_measurer.prefixWidths(m_text.substr(m_begin, reach));
