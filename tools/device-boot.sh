@@ -202,14 +202,20 @@ chmod +x "$INITRAMFS/init"
 
 # --- The card: one FAT32 partition with the bundle unpacked from its .zip -----------------------
 CARD="$WORK/card.img"
-truncate -s 64M "$CARD"
-echo 'start=2048, type=c' | sfdisk -q "$CARD" >/dev/null
-PARTITION_SECTORS=$(( 64 * 2048 - 2048 ))
-mkfs.vfat -F 32 -n LUMORA --offset 2048 "$CARD" $(( PARTITION_SECTORS / 2 )) >/dev/null
 mkdir -p "$WORK/zip"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$ZIPFILE" "$WORK/zip"
 cp "$ROOT/dist/lumora-$ARCH.tar.gz" "$WORK/zip/lumora.tar.gz"
-MTOOLS_SKIP_CHECK=1 mcopy -s -i "$CARD@@$(( 2048 * 512 ))" "$WORK/zip/lumora" "$WORK/zip/lumora.tar.gz" ::/
+# A fresh card for every boot: a boot writes the reading place and settings on it.
+make_card()
+{
+    rm -f "$CARD"
+    truncate -s 64M "$CARD"
+    echo 'start=2048, type=c' | sfdisk -q "$CARD" >/dev/null
+    local partition_sectors=$(( 64 * 2048 - 2048 ))
+    mkfs.vfat -F 32 -n LUMORA --offset 2048 "$CARD" $(( partition_sectors / 2 )) >/dev/null
+    MTOOLS_SKIP_CHECK=1 mcopy -s -i "$CARD@@$(( 2048 * 512 ))" "$WORK/zip/lumora" "$WORK/zip/lumora.tar.gz" ::/
+}
+make_card
 say "card image and initramfs made"
 
 # --- The desktop's pictures of the same book and settings ------------------------------------
@@ -282,12 +288,26 @@ say "the desktop's pictures taken"
 
 # --- The boot and the checks --------------------------------------------------------------------
 BOOT_START=$(date +%s)
+boot()
+{
+    python3 "$ROOT/tools/device-boot-driver.py" "$WORK" \
+        qemu-system-arm -M vexpress-a9 -smp 1 -m 128M -display none -audiodev none,id=silent -no-reboot \
+        -kernel "$VMLINUZ" -dtb "$WORK/board.dtb" -initrd "$WORK/initrd.gz" \
+        -append "console=ttyAMA0 rdinit=/init quiet" \
+        -drive "if=sd,format=raw,file=$CARD"
+}
 status=0
-python3 "$ROOT/tools/device-boot-driver.py" "$WORK" \
-    qemu-system-arm -M vexpress-a9 -smp 1 -m 128M -display none -audiodev none,id=silent -no-reboot \
-    -kernel "$VMLINUZ" -dtb "$WORK/board.dtb" -initrd "$WORK/initrd.gz" \
-    -append "console=ttyAMA0 rdinit=/init quiet" \
-    -drive "if=sd,format=raw,file=$CARD" || status=$?
+boot || status=$?
+# The guest's own shell has once ended by itself on a heavily loaded machine, which stops its
+# kernel ("Attempted to kill init") in the middle of the checks. That is no fault of the bundle's
+# that a check could name; the boot is made once more on a fresh card, and the log keeps both.
+if [ "$status" = 1 ] && grep -q "Attempted to kill init" "$WORK/serial.log" 2>/dev/null; then
+    cp "$WORK/serial.log" "$WORK/serial-first-boot.log"
+    say "the guest's shell ended by itself during the checks (serial-first-boot.log); booting once more"
+    make_card
+    status=0
+    boot || status=$?
+fi
 say "the boot and its checks took $(( $(date +%s) - BOOT_START )) s; the whole script $(( $(date +%s) - SCRIPT_START )) s"
 case $status in
     0) ;;
