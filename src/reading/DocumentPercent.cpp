@@ -1,6 +1,6 @@
 #include "reading/DocumentPercent.h"
 
-#include "reading/LineBreaks.h"
+#include "reading/RowHolding.h"
 
 #include <algorithm>
 
@@ -31,19 +31,7 @@ TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMea
 
     const uint64_t byte = total * static_cast<uint64_t>(percent) / 100;
     const size_t index = lines.lineAtByte(static_cast<size_t>(byte));
-    const std::string_view line = lines[index];
-    const uint64_t offset = byte - lines.startOf(index);
     top.line = static_cast<int32_t>(index);
-
-    // The row that holds the byte is the first whose end, with the space its break consumed,
-    // lies past it.
-    breaks.validate(lines, measurer, textWidth);
-    LineBreakCache::Forward pieces = breaks.forward(top.line, line, 0);
-    Piece piece;
-    while (pieces.next(piece)) {
-        top.offset = static_cast<int32_t>(piece.start);
-        if (afterPiece(line, piece) > offset)
-            break;
-    }
-    return top;
+    top.offset = static_cast<int32_t>(byte - lines.startOf(index));
+    return rowHolding(lines, breaks, measurer, textWidth, top);
 }

@@ -7,6 +7,7 @@
 #include "reading/PageDrawing.h"
 #include "reading/PageWalk.h"
 #include "reading/ReadingFontMeasurer.h"
+#include "reading/RowHolding.h"
 
 PageLayout readingLayout()
 {
@@ -48,6 +49,12 @@ TextPos pageTopAtPercent(int percent)
 {
     ReadingFontMeasurer measurer(display);
     return rowAtPercent(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, percent);
+}
+
+TextPos pageTopAt(const TextPos& place)
+{
+    ReadingFontMeasurer measurer(display);
+    return rowHolding(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, place);
 }
 
 bool prepareRowBreaks(int32_t pageLine)
