@@ -92,6 +92,10 @@ std::vector<Book> books()
         "Contents\n\nChapter 1\n\nChapter 2\n\nChapter 3\n\n" + prose(3) + "\nChapter 1\n\n" + prose(3)
             + "\nChapter 2\n\n" + prose(3) + "\nChapter 3\n\n" + prose(3),
         { "Chapter 1", "Chapter 2", "Chapter 3" }, { "Chapter 1", "Chapter 2", "Chapter 3" } });
+    table.push_back({ "a short and a long table of contents, one after the other",
+        "CONTENTS\n\nChapter 1\nChapter 2\n\nDETAILED CONTENTS\n\nChapter 1. The Ride\nChapter 2. The Inn\n\n" + prose(3)
+            + "\nChapter 1. The Ride\n\n" + prose(3) + "\nChapter 2. The Inn\n\n" + prose(3),
+        { "Chapter 1. The Ride", "Chapter 2. The Inn" }, { "Chapter 1", "Chapter 2" } });
     table.push_back({ "a Chinese table of contents",
         "目录\n第一章 开始\n第二章 河\n第三章 灯\n\n第一章 开始\n\n" + chineseProse(5) + "\n第二章 河\n\n" + chineseProse(5)
             + "\n第三章 灯\n\n" + chineseProse(5),

@@ -541,7 +541,25 @@ void findInLine(const DocumentLines& lines, size_t index, Collector& collector)
         const bool titled = title.start < stop;
         const bool shortLine = atMostCharacters(line.substr(first, stop - first), ShortHeadingCharacters);
         if (!titled || (shortLine && (title.punctuated || !title.startsSmall))) {
-            add(*match, first, stop, line.substr(first, stop - first));
+            // A title that holds headings of its own is the lines of a table of contents joined
+            // into one: each heading in it is one of the listing.
+            bool listing = false;
+            for (size_t at = title.start; at < stop; ++at) {
+                if (!mayStartHeading(line, at) || line[at - 1] != ' ')
+                    continue;
+                std::optional<Match> listed = keywordHeading(line, at);
+                if (!listed)
+                    listed = cjkHeading(line, at);
+                if (!listed)
+                    continue;
+                if (!listing)
+                    add(*match, first, match->end, line.substr(first, match->end - first));
+                listing = true;
+                add(*listed, at, listed->end, line.substr(at, listed->end - at));
+                at = listed->end;
+            }
+            if (!listing)
+                add(*match, first, stop, line.substr(first, stop - first));
             return;
         }
         if (!title.startsSmall)
