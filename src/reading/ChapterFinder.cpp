@@ -269,10 +269,35 @@ struct Match {
     bool capitals = false;
 };
 
+// Whether a keyword may begin at i, by its first two letters when they are ASCII (those of the
+// Keywords table above), before the whole word is read: most capitals of a text begin no keyword.
+bool mayBeKeyword(std::string_view line, size_t i)
+{
+    const unsigned char first = static_cast<unsigned char>(line[i]);
+    if (first >= 0x80)
+        return true;
+    if (i + 1 >= line.size())
+        return false;
+    const char second = static_cast<char>(line[i + 1] | 0x20);
+    switch (first) {
+    case 'C': return second == 'h' || second == 'a';
+    case 'P': return second == 'a' || second == 'r';
+    case 'B': return second == 'o' || second == 'u';
+    case 'V': return second == 'o';
+    case 'E': return second == 'p';
+    case 'K': return second == 'a';
+    case 'T': return second == 'e';
+    case 'L': return second == 'i';
+    default: return false;
+    }
+}
+
 // "Chapter 12", "CHAPTER XII", "Часть вторая", "Prologue": a keyword with a capital first letter
 // at i, a space and a number when it takes one.
 std::optional<Match> keywordHeading(std::string_view line, size_t i)
 {
+    if (!mayBeKeyword(line, i))
+        return std::nullopt;
     size_t length = 0;
     if (!isUpper(characterAt(line, i, length)))
         return std::nullopt;
@@ -481,11 +506,11 @@ private:
     std::vector<Candidate> m_run;
 };
 
-// Whether a heading may begin at the byte: the first byte of a keyword's capital letter or of 第.
+// Whether a heading may begin at a byte: the first byte of a keyword's capital letter or of 第.
 // A Cyrillic capital's lead byte is D0, its second byte below B0.
 struct HeadingStarts {
     bool table[256] = {};
-    HeadingStarts()
+    constexpr HeadingStarts()
     {
         for (char c : std::string_view("CPBVEKTL"))
             table[static_cast<unsigned char>(c)] = true;
@@ -494,13 +519,11 @@ struct HeadingStarts {
         table[0xE7] = true; // 第
     }
 };
+constexpr HeadingStarts HeadingStartBytes;
 
-bool mayStartHeading(std::string_view line, size_t i)
+inline bool mayStartHeading(std::string_view line, size_t i)
 {
-    static const HeadingStarts starts;
     const unsigned char byte = static_cast<unsigned char>(line[i]);
-    if (!starts.table[byte])
-        return false;
     return byte != 0xD0 || (i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xB0);
 }
 
@@ -545,7 +568,8 @@ void findInLine(const DocumentLines& lines, size_t index, Collector& collector)
             // into one: each heading in it is one of the listing.
             bool listing = false;
             for (size_t at = title.start; at < stop; ++at) {
-                if (!mayStartHeading(line, at) || line[at - 1] != ' ')
+                if (!HeadingStartBytes.table[static_cast<unsigned char>(line[at])] || line[at - 1] != ' '
+                    || !mayStartHeading(line, at))
                     continue;
                 std::optional<Match> listed = keywordHeading(line, at);
                 if (!listed)
@@ -576,9 +600,13 @@ void findInLine(const DocumentLines& lines, size_t index, Collector& collector)
     // start.
     if (stop - first <= ShortHeadingCharacters)
         return;
-    for (size_t at = std::max<size_t>(scanFrom, 1); at < stop && !collector.full(); ++at) {
-        if (!mayStartHeading(line, at) || line[at - 1] != ' ')
+    const char* const bytes = line.data();
+    for (size_t at = std::max<size_t>(scanFrom, 1); at < stop; ++at) {
+        if (!HeadingStartBytes.table[static_cast<unsigned char>(bytes[at])] || bytes[at - 1] != ' '
+            || !mayStartHeading(line, at))
             continue;
+        if (collector.full())
+            return;
         std::optional<Match> inside = keywordHeading(line, at);
         if (!inside)
             inside = cjkHeading(line, at);
