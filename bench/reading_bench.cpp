@@ -479,6 +479,7 @@ void measureContents(const std::string& path, int repeats)
     std::vector<double> opens;
     std::vector<double> goes;
     std::vector<double> ratios;
+    std::vector<double> openRatios;
     const std::vector<Chapter>& chapters = keptChapters(document.lines, document.chapters);
     if (chapters.size() < 2) {
         // Nothing to go to: not a figure of this document.
@@ -523,6 +524,7 @@ void measureContents(const std::string& path, int repeats)
             opens.push_back(listShown - start);
             goes.push_back(end - selected);
             ratios.push_back((end - selected) / floor);
+            openRatios.push_back((listShown - start) / floor);
         }
     }
     if (goes.empty()) {
@@ -532,9 +534,13 @@ void measureContents(const std::string& path, int repeats)
     const Summary open = summarise(opens);
     const Summary go = summarise(goes);
     const Summary ratio = summarise(ratios);
-    std::printf("  contents: opening the list %.3f ms (p99 %.3f); going to a chapter %.3f ms (p99 %.3f), "
-                "%.2f x the render floor of its page (p99 %.2f; goal 2.00) %s\n",
-        open.median, open.p99, go.median, go.p99, ratio.median, ratio.p99, verdict(ratio.median <= 2.0));
+    const Summary openRatio = summarise(openRatios);
+    // Opening draws the page again (as the view does before the list) and then the list: two
+    // screens, reported against one page's floor without a goal of its own.
+    std::printf("  contents: opening the list %.3f ms (p99 %.3f; %.2f x a page's render floor); going to a chapter "
+                "%.3f ms (p99 %.3f), %.2f x the render floor of its page (p99 %.2f; goal 2.00) %s\n",
+        open.median, open.p99, openRatio.median, go.median, go.p99, ratio.median, ratio.p99,
+        verdict(ratio.median <= 2.0));
 }
 
 // ---- Loading and memory -------------------------------------------------------------------------
