@@ -121,6 +121,7 @@ std::vector<Book> books()
     table.push_back({ "a book without headings, whose text names chapters and parts",
         "A Quiet Book\n\n" + prose(3) + "Part two of the plan was simple enough for anyone.\n"
             + "Book I read was left on the table.\nShe turned to chapter 2 of the guide and read on.\n"
+            + "Part I, he said, was the hardest to write.\n"
             + "It was the part II of the story. The chapter 12 was missing.\n" + prose(3)
             + "I said nothing. Chapter and verse were quoted at us all evening.\n" + prose(2),
         {}, {} });

@@ -391,8 +391,15 @@ bool followsSentenceEnd(std::string_view line, size_t i)
     return false;
 }
 
-// The first byte of the title after a heading's number, and whether anything but spaces stands
-// before it ("Chapter 1. The Beginning", "CHAPTER I — LOOMINGS").
+// The marks that part a heading from its title: a full stop, a colon, a dash, a closing bracket.
+// A comma does not: "Part I, he said, …" is prose.
+bool marksTitle(char32_t c)
+{
+    return c == '.' || c == ':' || c == '-' || c == ')' || c == ']' || c == 0x2013 || c == 0x2014 || c == 0xFF1A;
+}
+
+// The first byte of the title after a heading's number, whether a mark parts the two ("Chapter 1.
+// The Beginning", "CHAPTER I — LOOMINGS"), and whether the title begins with a small letter.
 struct Title {
     size_t start = 0;
     bool punctuated = false;
@@ -408,7 +415,7 @@ Title titleAfter(std::string_view line, size_t end, size_t stop)
         const char32_t c = characterAt(line, at, length);
         if (!isSeparator(c))
             break;
-        title.punctuated = title.punctuated || !isSpace(c);
+        title.punctuated = title.punctuated || marksTitle(c);
     }
     title.start = at;
     title.startsSmall = at < stop && isLower(characterAt(line, at, length));

@@ -12,8 +12,9 @@
 //
 // Where a heading stands:
 // - On a line of its own, maybe with a title after it: "Chapter 1. The Beginning", "CHAPTER I —
-//   LOOMINGS", "第一章 风雨". The title is kept in the entry. When only spaces part the number from
-//   the title, the title must not begin with a small letter ("Part two of the plan" is prose).
+//   LOOMINGS", "第一章 风雨". The title is kept in the entry. Unless a full stop, a colon, a dash or a
+//   bracket parts the number from the title, the title must not begin with a small letter ("Part
+//   two of the plan", "Part I, he said, …" are prose).
 // - At the start of a line of more than a hundred characters, followed by text that does not begin with a small letter: an
 //   e-text whose paragraphs were joined (FixGutenburg) joins a heading to the paragraph under it
 //   when no empty line parts them. The entry is the keyword and its number.
