@@ -122,6 +122,7 @@ std::vector<Book> books()
         "A Quiet Book\n\n" + prose(3) + "Part two of the plan was simple enough for anyone.\n"
             + "Book I read was left on the table.\nShe turned to chapter 2 of the guide and read on.\n"
             + "Part I, he said, was the hardest to write.\n"
+            + "The tale, as we read in Chapter 3 Mr Brown wrote down, went on.\n"
             + "It was the part II of the story. The chapter 12 was missing.\n" + prose(3)
             + "I said nothing. Chapter and verse were quoted at us all evening.\n" + prose(2),
         {}, {} });
