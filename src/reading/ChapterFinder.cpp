@@ -513,8 +513,7 @@ private:
     std::vector<Candidate> m_run;
 };
 
-// Whether a heading may begin at a byte: the first byte of a keyword's capital letter or of 第.
-// A Cyrillic capital's lead byte is D0, its second byte below B0.
+// The bytes a heading may begin with: the first byte of a keyword's capital letter or of 第.
 struct HeadingStarts {
     bool table[256] = {};
     constexpr HeadingStarts()
@@ -528,6 +527,8 @@ struct HeadingStarts {
 };
 constexpr HeadingStarts HeadingStartBytes;
 
+// Whether a heading may begin at a byte that the table names: a Cyrillic letter whose lead byte is
+// D0 is a capital only when its second byte is below B0.
 inline bool mayStartHeading(std::string_view line, size_t i)
 {
     const unsigned char byte = static_cast<unsigned char>(line[i]);
