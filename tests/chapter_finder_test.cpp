@@ -183,6 +183,14 @@ TEST(ChapterFinderTest, KeepsTitlesAndListsWithinTheirLimits)
     ASSERT_EQ(chapters.size(), MostChapters);
     EXPECT_EQ(chapters.back().title, "Chapter " + std::to_string(MostChapters));
 
+    // A text of nothing but headings, one after the other, is one long listing: none is kept, and
+    // the run is held in little memory however long it grows.
+    std::string listing;
+    for (int i = 1; i <= 100000; ++i)
+        listing += "CHAPTER " + std::to_string(i) + "\n";
+    EXPECT_TRUE(findChapters(loaded(listing, Ends::Lf, Joining::Off)).empty());
+    EXPECT_TRUE(findChapters(loaded(listing, Ends::Lf, Joining::On)).empty());
+
     EXPECT_TRUE(findChapters(loaded("", Ends::Lf, Joining::Off)).empty());
     EXPECT_TRUE(findChapters(loaded("\n\n   \n", Ends::CrLf, Joining::On)).empty());
 }

@@ -454,7 +454,10 @@ struct Candidate {
 };
 
 // Collects the headings in book order, in runs of headings that follow each other closely, and
-// keeps each run unless it is a listing.
+// keeps each run unless it is a listing. A run is held in little memory however long it grows (a
+// damaged or odd text may be nothing but headings): its first heading, the kinds seen in it, and
+// the part of it that could still be kept — the headings since the first one's last repeat, as
+// long as no two of them are of the same kind.
 class Collector {
 public:
     Collector(const DocumentLines& lines, std::vector<Chapter>& chapters) : m_lines(lines), m_chapters(chapters) {}
@@ -463,46 +466,66 @@ public:
 
     void add(Candidate candidate)
     {
-        if (!m_run.empty() && !close(m_run.back(), candidate))
+        if (m_inRun && !close(candidate))
             finishRun();
-        m_run.push_back(std::move(candidate));
+        m_lastEnd = candidate.end;
+        m_lastLine = candidate.chapter.place.line;
+        if (!m_inRun) {
+            m_inRun = true;
+            m_kinds.assign(1, candidate.kind);
+            m_first = std::move(candidate);
+            return;
+        }
+        if (std::find(m_kinds.begin(), m_kinds.end(), candidate.kind) != m_kinds.end())
+            m_listing = true;
+        else
+            m_kinds.push_back(candidate.kind);
+        if (candidate.kind == m_first.kind && candidate.number == m_first.number) {
+            // The listing's first heading again: the book's own headings may begin here.
+            m_repeated = true;
+            m_tailDead = false;
+            m_tail.clear();
+        } else if (!m_tailDead) {
+            for (const Candidate& held : m_tail)
+                if (held.kind == candidate.kind)
+                    m_tailDead = true;
+        }
+        if (m_tailDead)
+            m_tail.clear();
+        else
+            m_tail.push_back(std::move(candidate));
     }
 
+    // A run that is no listing is kept whole; of a listing, what follows its first heading's last
+    // repeat, when no two headings there are of the same kind.
     void finishRun()
     {
-        size_t from = 0;
-        if (repeatsKind(0)) {
-            // A listing. Where its first heading comes again, the book's own headings begin.
-            for (size_t k = 1; k < m_run.size() && from == 0; ++k)
-                if (m_run[k].kind == m_run[0].kind && m_run[k].number == m_run[0].number)
-                    from = k;
-            if (from == 0 || repeatsKind(from))
-                from = m_run.size();
-        }
-        for (size_t k = from; k < m_run.size() && !full(); ++k)
-            m_chapters.push_back(std::move(m_run[k].chapter));
-        m_run.clear();
+        if (!m_inRun)
+            return;
+        if (!m_listing)
+            keep(m_first);
+        if (!m_listing || (m_repeated && !m_tailDead))
+            for (Candidate& held : m_tail)
+                keep(held);
+        m_inRun = m_listing = m_repeated = m_tailDead = false;
+        m_tail.clear();
     }
 
 private:
-    // Whether two headings of the run from `from` on are of the same kind.
-    bool repeatsKind(size_t from) const
+    void keep(Candidate& candidate)
     {
-        for (size_t a = from; a < m_run.size(); ++a)
-            for (size_t b = a + 1; b < m_run.size(); ++b)
-                if (m_run[a].kind == m_run[b].kind)
-                    return true;
-        return false;
+        if (!full())
+            m_chapters.push_back(std::move(candidate.chapter));
     }
 
-    // Fewer than ListingBytes bytes of text, and at most two non-empty lines, from the end of one
-    // heading to the start of the next.
-    bool close(const Candidate& before, const Candidate& after) const
+    // Fewer than ListingBytes bytes of text, and at most two non-empty lines, from the end of the
+    // last heading to the start of this one.
+    bool close(const Candidate& after) const
     {
-        if (after.start >= before.end + ListingBytes)
+        if (after.start >= m_lastEnd + ListingBytes)
             return false;
         int linesBetween = 0;
-        for (int32_t line = before.chapter.place.line + 1; line < after.chapter.place.line && linesBetween <= 2; ++line)
+        for (int32_t line = m_lastLine + 1; line < after.chapter.place.line && linesBetween <= 2; ++line)
             if (!m_lines[static_cast<size_t>(line)].empty())
                 ++linesBetween;
         return linesBetween <= 2;
@@ -510,7 +533,18 @@ private:
 
     const DocumentLines& m_lines;
     std::vector<Chapter>& m_chapters;
-    std::vector<Candidate> m_run;
+    bool m_inRun = false;
+    Candidate m_first;
+    std::vector<uint32_t> m_kinds;
+    std::vector<Candidate> m_tail;
+    // Two headings of the run are of the same kind.
+    bool m_listing = false;
+    // The first heading came again.
+    bool m_repeated = false;
+    // Two headings since its last repeat are of the same kind.
+    bool m_tailDead = false;
+    size_t m_lastEnd = 0;
+    int32_t m_lastLine = 0;
 };
 
 // The bytes a heading may begin with: the first byte of a keyword's capital letter or of 第.

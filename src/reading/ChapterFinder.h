@@ -33,8 +33,8 @@
 // and is left out, while a run of different kinds ("PART ONE" straight above "CHAPTER 1") is a
 // stack of real headings and kept. A heading line whose title holds further headings ("Chapter 1
 // Chapter 2", a listing joined into one paragraph) gives each of them. When a listing's first heading comes again inside the run
-// (the table of contents runs straight into the book's first heading), the run is judged again
-// from there on, so the book's own first headings are kept.
+// (the table of contents runs straight into the book's first heading), what follows its last
+// repeat is judged again, so the book's own first headings are kept.
 
 #include "reading/Document.h"
 
