@@ -81,6 +81,10 @@ struct Book {
 
 std::vector<Book> books()
 {
+    // Text that goes on from a line before, in small letters and without a full stop.
+    const std::string lowerProse = "and so the morning went on, the river slow under the old bridge\n"
+                                   "while nobody in the town spoke of the letter or of the carriage\n"
+                                   "that had come in the night from the far side of the mountains\n";
     std::vector<Book> table;
     table.push_back({ "a table of contents at the start, running straight into the first chapter",
         "THE BOOK OF LONG EVENINGS\n\nCONTENTS\n\nCHAPTER I. Loomings\nCHAPTER II. The Carpet-Bag\n"
@@ -118,6 +122,9 @@ std::vector<Book> books()
     table.push_back({ "headings with the text right under them, no empty line between",
         "Chapter One\n" + prose(3) + "Chapter Two\n" + prose(3) + "Chapter Twenty-One\n" + prose(3),
         { "Chapter One", "Chapter Two", "Chapter Twenty-One" }, { "Chapter One", "Chapter Two", "Chapter Twenty-One" } });
+    table.push_back({ "headings in capitals with text under them that begins with a small letter",
+        "CHAPTER 1\n" + lowerProse + "CHAPTER 2\n" + lowerProse + "CHAPTER 3\n" + lowerProse,
+        { "CHAPTER 1", "CHAPTER 2", "CHAPTER 3" }, { "CHAPTER 1", "CHAPTER 2", "CHAPTER 3" } });
     table.push_back({ "a book without headings, whose text names chapters and parts",
         "A Quiet Book\n\n" + prose(3) + "Part two of the plan was simple enough for anyone.\n"
             + "Book I read was left on the table.\nShe turned to chapter 2 of the guide and read on.\n"

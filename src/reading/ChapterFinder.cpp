@@ -628,7 +628,7 @@ void findInLine(const DocumentLines& lines, size_t index, Collector& collector)
                 add(*match, first, stop, line.substr(first, stop - first));
             return;
         }
-        if (!title.startsSmall)
+        if (!title.startsSmall || match->capitals)
             add(*match, first, match->end, line.substr(first, match->end - first));
         scanFrom = match->end;
     } else if (const std::optional<Match> numeral = numeralLine(line.substr(first, stop - first))) {
@@ -654,7 +654,7 @@ void findInLine(const DocumentLines& lines, size_t index, Collector& collector)
             inside = cjkHeading(line, at);
         if (!inside || !(inside->capitals || inside->kind > NumeralKind || followsSentenceEnd(line, at - 1)))
             continue;
-        if (titleAfter(line, inside->end, stop).startsSmall)
+        if (!inside->capitals && titleAfter(line, inside->end, stop).startsSmall)
             continue;
         add(*inside, at, inside->end, line.substr(at, inside->end - at));
         at = inside->end;

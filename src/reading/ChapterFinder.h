@@ -15,15 +15,16 @@
 //   LOOMINGS", "第一章 风雨". The title is kept in the entry. Unless a full stop, a colon, a dash or a
 //   bracket parts the number from the title, the title must not begin with a small letter ("Part
 //   two of the plan", "Part I, he said, …" are prose).
-// - At the start of a line of more than a hundred characters, followed by text that does not begin with a small letter: an
-//   e-text whose paragraphs were joined (FixGutenburg) joins a heading to the paragraph under it
-//   when no empty line parts them. The entry is the keyword and its number.
+// - At the start of a line of more than a hundred characters, followed by text that does not
+//   begin with a small letter unless the keyword is in capitals: an e-text whose paragraphs were
+//   joined (FixGutenburg) joins a heading to the paragraph under it when no empty line parts
+//   them. The entry is the keyword and its number.
 // - Inside a line, after a space: with line-feed line ends the loader drops the empty lines, and
 //   joining the paragraphs then makes whole chapters, headings and all, one line. A heading there
 //   follows the end of a sentence (". ", "! ", a closing quote, "。"…), or its keyword is in
 //   capitals ("… of Long Evenings CHAPTER 1 It was…"), or it is a Chinese or Japanese one (whose
-//   text has no spaces of its own), and what follows it does not begin with a small letter. The
-//   entry is the keyword and its number, placed at the keyword. A bare numeral is not looked for
+//   text has no spaces of its own); unless its keyword is in capitals, what follows it does not
+//   begin with a small letter. The entry is the keyword and its number, placed at the keyword. A bare numeral is not looked for
 //   there, and lines short enough to be a heading with its title are not looked into.
 //
 // A table of contents at the start of a book lists the headings one after another. Headings
