@@ -90,28 +90,7 @@ protected:
     // The reading menu, its second entry.
     void openContents() { buttons.tap(Action::Navigate).tap(Action::LineDown).tap(Action::Select); }
 
-    void pressExit()
-    {
-        const ButtonPair& pair = input.binding(Action::Exit).pairs[0];
-        buttons.hold({ pair.first });
-    }
-
-    TextPos storedTop(const std::string& placePath)
-    {
-        const std::string bytes = workspace.read(placePath);
-        TextPos top { -1, -1 };
-        if (bytes.size() != 8)
-            return top;
-        auto field = [&](size_t at) {
-            uint32_t value = 0;
-            for (size_t i = 0; i < 4; ++i)
-                value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-            return static_cast<int32_t>(value);
-        };
-        top.line = field(0);
-        top.offset = field(4);
-        return top;
-    }
+    TextPos storedTop(const std::string& placePath) const { return workspace.storedTop(placePath); }
 
     TempWorkspace workspace;
     ScriptedButtons buttons;
@@ -157,7 +136,7 @@ TEST_F(ContentsViewTest, OpensAtThePagesChapterAndGoesToTheChosenOne)
     openContents();
     buttons.then([&] { EXPECT_EQ(highlightedRow(), 0); });
     buttons.tap(Action::Exit);
-    pressExit();
+    buttons.press(Action::Exit);
     read("book.txt");
     EXPECT_EQ(buttons.remaining(), 0u);
 }
@@ -196,7 +175,7 @@ TEST_F(ContentsViewTest, GoesToTheRowOfAHeadingInsideAParagraph)
     openContents();
     buttons.then([&] { EXPECT_EQ(highlightedRow(), 1); });
     buttons.tap(Action::Exit).then([&] { EXPECT_EQ(storedTop("joined.tlb"), expected); });
-    pressExit();
+    buttons.press(Action::Exit);
     read("joined.txt");
     EXPECT_EQ(buttons.remaining(), 0u);
 }
@@ -222,7 +201,7 @@ TEST_F(ContentsViewTest, ABookWithoutChaptersSaysSo)
     buttons.tap(Action::Select).then([&] { EXPECT_EQ(canvasPixels(), page); });
     openContents();
     buttons.tap(Action::Exit).then([&] { EXPECT_EQ(canvasPixels(), page); });
-    pressExit();
+    buttons.press(Action::Exit);
     read("plain.txt");
     EXPECT_EQ(buttons.remaining(), 0u);
     EXPECT_TRUE(document.chapters.chapters.empty());

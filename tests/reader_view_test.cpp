@@ -146,32 +146,10 @@ protected:
     }
 
     // Holds the buttons of an action for one poll: the last step of a script that ends the view.
-    void press(Action action)
-    {
-        const ButtonPair& pair = input.binding(action).pairs[0];
-        std::vector<ButtonCode> codes { pair.first };
-        if (pair.second != NoButton)
-            codes.push_back(pair.second);
-        buttons.hold(codes);
-    }
+    void press(Action action) { buttons.press(action); }
 
     // The page top stored in the place file.
-    TextPos storedTop(const std::string& placePath)
-    {
-        const std::string bytes = workspace.read(placePath);
-        TextPos top { -1, -1 };
-        if (bytes.size() != 8)
-            return top;
-        auto field = [&](size_t at) {
-            uint32_t value = 0;
-            for (size_t i = 0; i < 4; ++i)
-                value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-            return static_cast<int32_t>(value);
-        };
-        top.line = field(0);
-        top.offset = field(4);
-        return top;
-    }
+    TextPos storedTop(const std::string& placePath) { return workspace.storedTop(placePath); }
 
     TempWorkspace workspace;
     ScriptedButtons buttons;

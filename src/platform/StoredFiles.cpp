@@ -1,6 +1,7 @@
 #include "platform/StoredFiles.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -111,4 +112,54 @@ bool flushFolderOf(const std::string& path)
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
     return flushed;
+}
+
+StoredRead readStoredFile(const std::string& name, size_t mostBytes, std::string& bytes, std::string& why)
+{
+    bytes.clear();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return StoredRead::Missing;
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return StoredRead::Refused;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        why = "it is no regular file";
+    else if (hasOtherNames(info))
+        why = "it has other names (hard links)";
+    else if (info.st_size > static_cast<off_t>(mostBytes))
+        why = "it holds more than " + std::to_string(mostBytes) + " bytes";
+    else
+        why.clear();
+    if (!why.empty()) {
+        ::close(fd);
+        return StoredRead::Refused;
+    }
+    // Read up to one byte more than allowed: a file that grew since fstat is refused too.
+    bytes.resize(mostBytes + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            bytes.clear();
+            return StoredRead::Refused;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (got > mostBytes) {
+        bytes.clear();
+        why = "it holds more than " + std::to_string(mostBytes) + " bytes";
+        return StoredRead::Refused;
+    }
+    return StoredRead::Read;
 }

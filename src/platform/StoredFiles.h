@@ -36,6 +36,20 @@ inline bool hasOtherNames(const struct stat& info)
     return info.st_nlink > 1;
 }
 
+// How reading a small stored file ended.
+enum class StoredRead {
+    Read,    // bytes holds the whole file
+    Missing, // nothing lies under the name
+    Refused, // something lies there that is not read; why tells what
+};
+
+// Reads a small file the program stored beside a book (a list of bookmarks, a choice of encoding)
+// whole. It is opened without following a symbolic link in its last part and without waiting on a
+// pipe, and read only when it is a regular file with no other name (see hasOtherNames) of at most
+// mostBytes bytes: a link or a file planted under the name is never read, nor can it make the
+// program wait or hold a huge file in memory.
+StoredRead readStoredFile(const std::string& name, size_t mostBytes, std::string& bytes, std::string& why);
+
 // Creates a new, empty temporary file beside the file named, under a name nobody else has: the
 // file's name, a dot, random letters and ".tmp", created with O_EXCL so that no file that already
 // exists (a file of the user's, a link) is ever opened. Returns its descriptor (write-only,

@@ -23,7 +23,7 @@ int chapterOfPage(const std::vector<Chapter>& chapters, const TextPos& top)
     int current = chapterHolding(chapters, document.lines, top);
     const size_t next = static_cast<size_t>(current + 1);
     if (current >= 0 && next < chapters.size() && chapters[next].place.offset > 0) {
-        const TextPos row = pageTopAt(chapters[next].place);
+        const TextPos row = rowHoldingPlace(chapters[next].place);
         if (row.line < top.line || (row.line == top.line && row.offset <= top.offset))
             ++current;
     }
@@ -106,7 +106,7 @@ std::optional<TextPos> ContentsScreen::run(const TextPos& pageTop)
         } else if (input.triggered(Action::Select)) {
             if (m_chapters.empty())
                 return std::nullopt;
-            return pageTopAt(m_chapters[static_cast<size_t>(m_list.highlighted())].place);
+            return rowHoldingPlace(m_chapters[static_cast<size_t>(m_list.highlighted())].place);
         } else if (input.triggered(Action::Exit)) {
             return std::nullopt;
         } else if (input.triggered(Action::Player)) {

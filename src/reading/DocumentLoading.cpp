@@ -4,6 +4,8 @@
 #include "display/Display.h"
 #include "platform/ArchivePath.h"
 #include "platform/RegularFile.h"
+#include "platform/Utf8.h"
+#include "reading/BookEncoding.h"
 #include "reading/Document.h"
 #include "reading/DocumentMemory.h"
 #include "reading/TextCleanup.h"
@@ -131,10 +133,15 @@ bool readArchiveMember(const std::string& archivePath, const std::string& member
     return ok;
 }
 
-// Converts the text to UTF-8 when it is in another encoding; UTF-8 text, and text whose encoding cannot be told or converted, stays as it is. True
-// when the text is then valid UTF-8.
-bool decodeText(RawText& text)
+// Converts the text to UTF-8 from the encoding the reader chose for the book or, when none is
+// chosen, from the one detected; UTF-8 text, and text whose encoding cannot be told or converted,
+// stays as it is. True when the text is then valid UTF-8.
+bool decodeText(RawText& text, const std::string& chosen)
 {
+    if (chosen == "UTF-8")
+        return isValidUtf8(text.view());
+    if (!chosen.empty())
+        return convertToUtf8(text.bytes, text.size, chosen);
     const Detection detection = detectEncoding(text.view());
     if (detection.encoding.empty())
         return detection.validUtf8;
@@ -165,6 +172,11 @@ void showProgress(int trackX, int trackY, int width)
 
 void loadDocument()
 {
+    loadDocument(chosenEncoding(display.CurrentFile));
+}
+
+void loadDocument(const std::string& encoding)
+{
     // A document's buffer is mapped on its own, whatever was freed before: growing it (for a text
     // that grows as it is converted) then moves its pages instead of copying them, and the memory
     // of a document closed goes back at once.
@@ -192,7 +204,7 @@ void loadDocument()
             ? readArchiveMember(archive, member, text)
             : readPlainFile(display.CurrentFile, text);
         if (read) {
-            const bool validUtf8 = decodeText(text);
+            const bool validUtf8 = decodeText(text, encoding);
             if (linesFitInMemory(display.CurrentFile, text.view()))
                 makeLines(std::move(text.bytes), text.size, validUtf8, how, document.lines, [&](size_t) {
                     showProgress(trackX, trackY, 55);

@@ -1,6 +1,6 @@
 #include "reading/DocumentPercent.h"
 
-#include "reading/RowHolding.h"
+#include "reading/LineBreaks.h"
 
 #include <algorithm>
 
@@ -34,4 +34,31 @@ TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMea
     top.line = static_cast<int32_t>(index);
     top.offset = static_cast<int32_t>(byte - lines.startOf(index));
     return rowHolding(lines, breaks, measurer, textWidth, top);
+}
+
+TextPos rowHolding(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
+    const TextPos& position)
+{
+    TextPos top;
+    if (position.line < 0)
+        return top;
+    if (static_cast<size_t>(position.line) >= lines.size()) {
+        top.line = static_cast<int32_t>(lines.size());
+        return top;
+    }
+    const std::string_view line = lines[static_cast<size_t>(position.line)];
+    const uint64_t offset = position.offset < 0 ? 0 : static_cast<uint64_t>(position.offset);
+    top.line = position.line;
+
+    // The row that holds the byte is the first whose end, with the space its break consumed,
+    // lies past it.
+    breaks.validate(lines, measurer, textWidth);
+    LineBreakCache::Forward pieces = breaks.forward(top.line, line, 0);
+    Piece piece;
+    while (pieces.next(piece)) {
+        top.offset = static_cast<int32_t>(piece.start);
+        if (afterPiece(line, piece) > offset)
+            break;
+    }
+    return top;
 }

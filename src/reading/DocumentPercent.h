@@ -20,3 +20,8 @@ int percentOfBytes(const DocumentLines& lines, const TextPos& position);
 // document's bytes, with the lines wrapped to the text width by the remembered breaks.
 TextPos rowAtPercent(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
     int percent);
+
+// The start of the row that holds the byte at the position, with the lines wrapped as above; a
+// position at or after the end of the document is the place after its end.
+TextPos rowHolding(const DocumentLines& lines, LineBreakCache& breaks, TextMeasurer& measurer, int textWidth,
+    const TextPos& position);

@@ -7,7 +7,6 @@
 #include "reading/PageDrawing.h"
 #include "reading/PageWalk.h"
 #include "reading/ReadingFontMeasurer.h"
-#include "reading/RowHolding.h"
 
 PageLayout readingLayout()
 {
@@ -51,10 +50,10 @@ TextPos pageTopAtPercent(int percent)
     return rowAtPercent(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, percent);
 }
 
-TextPos pageTopAt(const TextPos& place)
+TextPos rowHoldingPlace(const TextPos& position)
 {
     ReadingFontMeasurer measurer(display);
-    return rowHolding(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, place);
+    return rowHolding(document.lines, document.rowBreaks, measurer, readingLayout().textWidth, position);
 }
 
 bool prepareRowBreaks(int32_t pageLine)

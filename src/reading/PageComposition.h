@@ -23,9 +23,9 @@ int percentShown(const TextPos& top);
 // The top of the page at the given per cent of the global document, with its lines wrapped as the
 // display's pages are (rowAtPercent, DocumentPercent.h). Drawn forward, it gives that page.
 TextPos pageTopAtPercent(int percent);
-// The top of the page that shows the place in its first row: the start of the row of the global
-// document, wrapped as the display's pages are, that holds it (rowHolding, RowHolding.h).
-TextPos pageTopAt(const TextPos& place);
+// The start of the row of the global document, wrapped as the display's pages are, that holds the
+// byte at the position (rowHolding, DocumentPercent.h).
+TextPos rowHoldingPlace(const TextPos& position);
 
 // prepareRowBreaksAround (PageWalk.h) for the global document in the display's layout. Returns
 // true while more is left to make.

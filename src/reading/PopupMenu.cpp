@@ -25,13 +25,15 @@ PopupMenu::PopupMenu(std::string title, const std::vector<std::string>& labels)
         widest = std::max(widest, display.textWidth(m_items.back(), display.menuFont));
     }
     m_rowHeight = display.menuLineHeight;
-    m_width = static_cast<uint16_t>(widest);
+    const int fit = std::max(1, display.logicalHeight / std::max(1, m_rowHeight) - (m_title.empty() ? 0 : 1) - 1);
+    m_shown = std::min(static_cast<int>(m_items.size()), fit);
+    m_width = static_cast<uint16_t>(std::min(widest, display.logicalWidth - 2));
     m_x = static_cast<int16_t>((display.logicalWidth - m_width) / 2);
     m_top = (display.logicalHeight - rows() * m_rowHeight) / 2;
 }
 
-// The title and the items, and one row more for the half rows above and below them.
-int PopupMenu::rows() const { return static_cast<int>(m_items.size()) + (m_title.empty() ? 0 : 1) + 1; }
+// The title and the items shown, and one row more for the half rows above and below them.
+int PopupMenu::rows() const { return m_shown + (m_title.empty() ? 0 : 1) + 1; }
 
 int PopupMenu::itemY(int k) const { return m_top + (k + (m_title.empty() ? 0 : 1)) * m_rowHeight + m_rowHeight / 2; }
 
@@ -48,22 +50,29 @@ void PopupMenu::drawBox(int x, int top, int width, int rows, const std::string& 
     }
 }
 
-void PopupMenu::draw(int selected) const
+void PopupMenu::draw(int selected)
 {
+    // The window moves only as far as it must to show the highlighted item.
+    if (selected < m_first)
+        m_first = selected;
+    else if (selected >= m_first + m_shown)
+        m_first = selected - m_shown + 1;
     const int mH = m_rowHeight;
     drawBox(m_x, m_top, m_width, rows(), m_title);
-    for (int k = 0; k < static_cast<int>(m_items.size()); ++k) {
+    for (int row = 0; row < m_shown; ++row) {
+        const int k = m_first + row;
         if (k == selected)
-            display.fillRect(m_x, itemY(k), m_width, mH, display.MenuHiBG);
-        display.drawText(m_x, itemY(k), m_items[static_cast<size_t>(k)], display.menuFont);
+            display.fillRect(m_x, itemY(row), m_width, mH, display.MenuHiBG);
+        display.drawText(m_x, itemY(row), m_items[static_cast<size_t>(k)], display.menuFont);
     }
     display.present();
 }
 
-int PopupMenu::run()
+int PopupMenu::run(int selected)
 {
     const int count = static_cast<int>(m_items.size());
-    int selected = 0;
+    const bool scrolls = count > m_shown;
+    selected = std::clamp(selected, 0, std::max(0, count - 1));
     draw(selected);
     for (;;) {
         input.poll();
@@ -71,6 +80,10 @@ int PopupMenu::run()
             selected = (selected + count - 1) % count;
         } else if (input.triggered(Action::LineDown)) {
             selected = (selected + 1) % count;
+        } else if (scrolls && input.triggered(Action::PageUp)) {
+            selected = std::max(0, selected - (m_shown - 1));
+        } else if (scrolls && input.triggered(Action::PageDown)) {
+            selected = std::min(count - 1, selected + (m_shown - 1));
         } else if (input.triggered(Action::Player)) {
             audioPlayer.showPlayer();
         } else if (input.triggered(Action::VolUp)) {

@@ -4,16 +4,21 @@
 #include "core/Globals.h"
 #include "display/Display.h"
 #include "input/Input.h"
+#include "reading/BookEncoding.h"
 #include "reading/ChapterFinder.h"
 #include "reading/ContentsView.h"
 #include "reading/Document.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
 #include "reading/PercentChooser.h"
+#include "reading/PopupMenu.h"
 #include "reading/ReadingMenu.h"
 #include "reading/ReadingPlace.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -119,10 +124,42 @@ void addBookmark(ViewState& view)
     (void)view;
 }
 
-// The book's encoding, chosen from a list; the book is loaded again in it.
+// The book's encoding, chosen from a list over the page: "Automatic", then the encodings the
+// loader converts, the current choice highlighted. Another choice is kept beside the book and the
+// book is loaded again in it (in it for this reading even when the choice cannot be kept). The
+// page then starts with the row that holds the same share of the same line: a line's bytes change
+// with its encoding, its number does not (but for UTF-16, whose line ends are other bytes, where
+// the line may no longer exist and the place after the end is shown).
 void chooseEncoding(ViewState& view)
 {
-    (void)view;
+    view.draw();
+    const std::vector<std::string>& names = selectableEncodings();
+    std::vector<std::string> labels { display.labels[AutomaticEncodingLabel] };
+    labels.insert(labels.end(), names.begin(), names.end());
+    const std::string current = chosenEncoding(display.CurrentFile);
+    const auto found = std::find(names.begin(), names.end(), current);
+    const int highlighted = found == names.end() ? 0 : static_cast<int>(found - names.begin()) + 1;
+
+    PopupMenu menu(display.labels[ReadingMenuLabels + 4], labels);
+    const int chosen = menu.run(highlighted);
+    if (chosen == PopupMenu::Closed || chosen == highlighted) {
+        view.showSamePage();
+        return;
+    }
+    const std::string encoding = chosen == 0 ? std::string() : names[static_cast<size_t>(chosen - 1)];
+    storeChosenEncoding(display.CurrentFile, encoding);
+
+    TextPos place = view.pageTop();
+    const uint64_t oldLength = static_cast<size_t>(place.line) < document.lines.size()
+        ? document.lines[static_cast<size_t>(place.line)].size()
+        : 0;
+    loadDocument(encoding);
+    if (static_cast<size_t>(place.line) < document.lines.size()) {
+        const uint64_t newLength = document.lines[static_cast<size_t>(place.line)].size();
+        const uint64_t offset = static_cast<uint64_t>(std::max(place.offset, 0));
+        place.offset = oldLength == 0 ? 0 : static_cast<int32_t>(std::min(offset, oldLength) * newLength / oldLength);
+    }
+    view.move(rowHoldingPlace(place), Direction::Forward, Shift::No);
 }
 
 // The reading menu over the page, and what its entry chosen does. Leaving the menu shows the same
@@ -214,6 +251,11 @@ int ReaderView::run(int (*mainMenu)())
                 view.showSamePage();
         } else if (input.triggered(Action::Navigate)) {
             navigate(view);
+            // A book loaded again in another encoding may be gone meanwhile.
+            if (document.lines.empty()) {
+                display.CurrentFile.clear();
+                break;
+            }
         } else {
             // Hibernation is asked for and has no effect. While no button asks for anything, the
             // row breaks the next pages will need are made ahead, a few at a time; while some are

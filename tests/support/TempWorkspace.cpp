@@ -77,6 +77,23 @@ std::string TempWorkspace::write(const std::string& relativePath, const std::str
     return relativePath;
 }
 
+TextPos TempWorkspace::storedTop(const std::string& placePath) const
+{
+    const std::string bytes = read(placePath);
+    TextPos top { -1, -1 };
+    if (bytes.size() != 8)
+        return top;
+    auto field = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return static_cast<int32_t>(value);
+    };
+    top.line = field(0);
+    top.offset = field(4);
+    return top;
+}
+
 std::string TempWorkspace::read(const std::string& relativePath) const
 {
     return readWholeFile(m_path + "/" + relativePath);

@@ -84,13 +84,27 @@ ScriptedButtons& ScriptedButtons::hold(std::vector<ButtonCode> codes, uint32_t a
     return *this;
 }
 
-ScriptedButtons& ScriptedButtons::tap(Action action)
+namespace {
+
+std::vector<ButtonCode> firstPairOf(Action action)
 {
     const ButtonPair& pair = input.binding(action).pairs[0];
     std::vector<ButtonCode> codes { pair.first };
     if (pair.second != NoButton)
         codes.push_back(pair.second);
-    return tapCodes(codes);
+    return codes;
+}
+
+}
+
+ScriptedButtons& ScriptedButtons::tap(Action action)
+{
+    return tapCodes(firstPairOf(action));
+}
+
+ScriptedButtons& ScriptedButtons::press(Action action)
+{
+    return hold(firstPairOf(action));
 }
 
 ScriptedButtons& ScriptedButtons::tapCodes(std::vector<ButtonCode> codes)

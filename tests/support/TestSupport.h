@@ -6,6 +6,7 @@
 
 #include "display/Colour.h"
 #include "input/Buttons.h"
+#include "reading/Document.h"
 
 #include <SDL/SDL.h>
 #include <cstdint>
@@ -72,6 +73,9 @@ public:
     bool exists(const std::string& relativePath) const;
     // The names in a folder below the workspace, sorted (none when it cannot be listed).
     std::vector<std::string> list(const std::string& relativeFolder = ".") const;
+    // The page top a place file below the workspace holds (line, then offset, each a 32-bit
+    // little-endian number); {-1, -1} when it holds no 8 bytes.
+    TextPos storedTop(const std::string& placePath) const;
     // The temporary files the stores of the place and the settings left in a folder (names
     // ending in ".tmp"); none after every store that finished.
     std::vector<std::string> temporaries(const std::string& relativeFolder = ".") const;
@@ -113,6 +117,9 @@ public:
     ScriptedButtons& hold(std::vector<ButtonCode> codes, uint32_t advanceMs = 10);
     // Presses the first pair bound to the action for one poll, then releases for one poll.
     ScriptedButtons& tap(Action action);
+    // Holds the first pair bound to the action for one poll, without the release: the last step
+    // of a script whose press ends the screen.
+    ScriptedButtons& press(Action action);
     // Presses the given codes for one poll, then releases for one poll.
     ScriptedButtons& tapCodes(std::vector<ButtonCode> codes);
     // Polls with nothing held.
