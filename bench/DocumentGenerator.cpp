@@ -171,30 +171,39 @@ std::string makeFrenchEText(size_t bytes)
     return makeEText(bytes, French);
 }
 
-std::string makeChineseText(size_t bytes)
-{
-    // Common characters, each three bytes in UTF-8.
-    const std::string characters =
-        "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么"
-        "心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长知民样现分"
-        "将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最间新什打便位因重"
-        "被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市眼体别处总才场师书比住"
-        "员九笑性通目华报立马命张活难神数件安表原车白应路期叫死常提感金何更反合放做系计或司利受光王果亲界及今京务制"
-        "村让河边风雨夜春秋花树鸟灯窗桌椅茶饭船桥城镇街";
-    const size_t count = characters.size() / 3;
-    uint32_t state = 24680;
-    auto random = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    auto character = [&]() { return characters.substr(3 * (random() % count), 3); };
-    auto clause = [&]() {
+namespace {
+
+// Chinese sentences of common characters, each three bytes in UTF-8, with the Chinese comma,
+// enumeration comma, full stop, question and exclamation marks, and speech in corner brackets.
+class ChineseSentences {
+public:
+    explicit ChineseSentences(uint32_t seed) : m_state(seed) {}
+
+    uint32_t random()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    std::string character()
+    {
+        static const std::string characters =
+            "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么"
+            "心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长知民样现分"
+            "将外但身些与高意进把法此实回二理美点月明其种声全工己话儿者向情部正名定女问力机给等几很业最间新什打便位因重"
+            "被走电四第门相次东政海口使教西再平真听世气信北少关并内加化由却代军产入先山五太水万市眼体别处总才场师书比住"
+            "员九笑性通目华报立马命张活难神数件安表原车白应路期叫死常提感金何更反合放做系计或司利受光王果亲界及今京务制"
+            "村让河边风雨夜春秋花树鸟灯窗桌椅茶饭船桥城镇街";
+        return characters.substr(3 * (random() % (characters.size() / 3)), 3);
+    }
+    std::string clause()
+    {
         std::string text;
         for (uint32_t i = 0, n = 3 + random() % 12; i < n; ++i)
             text += character();
         return text;
-    };
-    auto sentence = [&]() {
+    }
+    std::string sentence()
+    {
         std::string text = clause();
         for (uint32_t i = 0, n = random() % 4; i < n; ++i)
             text += (random() % 6 == 0 ? "、" : "，") + clause();
@@ -203,20 +212,150 @@ std::string makeChineseText(size_t bytes)
         if (random() % 5 == 0)
             return clause() + "说：「" + text + "」";
         return text;
-    };
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// The UTF-8 of a character.
+std::string utf8(uint32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+}
+
+std::string makeChineseText(size_t bytes)
+{
+    ChineseSentences chinese(24680);
     std::string text;
     text.reserve(bytes + 4096);
     text += "\xEF\xBB\xBF长夜书\r\n\r\n";
     int chapter = 1;
     while (text.size() < bytes) {
         text += "第" + std::to_string(chapter++) + "章\r\n";
-        int paragraphs = 10 + static_cast<int>(random() % 30);
+        int paragraphs = 10 + static_cast<int>(chinese.random() % 30);
         for (int p = 0; p < paragraphs && text.size() < bytes; ++p) {
             text += "\xE3\x80\x80\xE3\x80\x80"; // two ideographic spaces
-            for (uint32_t i = 0, n = 1 + random() % 12; i < n; ++i)
-                text += sentence();
+            for (uint32_t i = 0, n = 1 + chinese.random() % 12; i < n; ++i)
+                text += chinese.sentence();
             text += "\r\n\r\n";
         }
+    }
+    return text;
+}
+
+std::string makeHardWrappedChineseText(size_t bytes)
+{
+    ChineseSentences chinese(13579);
+    std::string text;
+    text.reserve(bytes + 4096);
+    std::string line;
+    const size_t lineBytes = 35 * 3;
+    while (text.size() < bytes) {
+        const bool paragraph = chinese.random() % 8 == 0;
+        std::string part = paragraph ? "\xE3\x80\x80\xE3\x80\x80" + chinese.sentence() : chinese.sentence();
+        for (size_t at = 0; at < part.size(); at += 3) {
+            line += part.substr(at, 3);
+            if (line.size() >= lineBytes) {
+                text += line + "\r\n";
+                line.clear();
+            }
+        }
+    }
+    text += line;
+    return text;
+}
+
+const char* const AdversarialLineNames[] = {
+    "English words",
+    "Chinese without spaces",
+    "characters beyond U+FFFF without spaces",
+    "nested bidi embeddings (3 MB of them)",
+    "Hebrew letters between digits and commas",
+    "long unspaced words",
+};
+
+std::string makeAdversarialLine(AdversarialLine kind, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + 64);
+    switch (kind) {
+    case AdversarialLine::English: {
+        Words words(4242, English);
+        while (text.size() < bytes)
+            text += words.next() + " ";
+        break;
+    }
+    case AdversarialLine::ChineseWithoutSpaces: {
+        ChineseSentences chinese(97531);
+        while (text.size() < bytes)
+            text += chinese.sentence();
+        break;
+    }
+    case AdversarialLine::BeyondSixteenBits: {
+        // Ideographs of Extension B, mathematical letters and emoji.
+        uint32_t state = 777;
+        while (text.size() < bytes) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t pick = (state >> 8) % 3;
+            const uint32_t offset = (state >> 12) % 200;
+            text += utf8(pick == 0 ? 0x20000 + offset : pick == 1 ? 0x1D400 + offset % 52 : 0x1F600 + offset % 64);
+        }
+        break;
+    }
+    case AdversarialLine::NestedEmbeddings: {
+        // Right-to-left and left-to-right embeddings opened one inside the other, each with a word,
+        // for half the line, then closed for the other half.
+        const std::string rle = "\xE2\x80\xAB", lre = "\xE2\x80\xAA", pdf = "\xE2\x80\xAC";
+        size_t opened = 0;
+        while (text.size() < bytes / 2) {
+            text += (opened % 2 == 0 ? rle + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D " : lre + "peace ");
+            ++opened;
+        }
+        while (text.size() < bytes && opened > 0) {
+            text += pdf + (opened % 2 == 0 ? "end " : "\xD7\xA1\xD7\x95\xD7\xA3 ");
+            --opened;
+        }
+        break;
+    }
+    case AdversarialLine::HebrewBetweenDigits: {
+        uint32_t number = 1;
+        const char* const Letters[] = { "\xD7\x90", "\xD7\x91", "\xD7\x92", "\xD7\x93", "\xD7\x94" };
+        while (text.size() < bytes) {
+            text += std::to_string(number % 1000) + "," + Letters[number % 5] + ",";
+            ++number;
+        }
+        break;
+    }
+    case AdversarialLine::LongWords: {
+        uint32_t state = 31337;
+        while (text.size() < bytes) {
+            state = state * 1664525u + 1013904223u;
+            const size_t length = 300 + (state >> 8) % 2000;
+            for (size_t i = 0; i < length; ++i)
+                text += static_cast<char>('a' + (state >> (i % 20)) % 26);
+            text += ' ';
+        }
+        break;
+    }
     }
     return text;
 }

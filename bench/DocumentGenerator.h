@@ -27,6 +27,24 @@ std::string makeFrenchEText(size_t bytes);
 // stop, question and exclamation marks, and speech in corner brackets.
 std::string makeChineseText(size_t bytes);
 
+// A Chinese novel hard-wrapped as e-texts are, lines of 35 characters with CR LF and no empty line
+// between paragraphs (which begin with two ideographic spaces): with the paragraphs re-joined it
+// is one single logical line, with a space wherever two lines were joined.
+std::string makeHardWrappedChineseText(size_t bytes);
+
+// Lines of about the given size with no line end, made to be hard to cut into rows.
+enum class AdversarialLine {
+    English,               // words parted by spaces: the everyday case to compare with
+    ChineseWithoutSpaces,  // breaks between characters only
+    BeyondSixteenBits,     // characters of four bytes, drawn from the fonts that lend letters
+    NestedEmbeddings,      // explicit embeddings opened one inside the other, then closed
+    HebrewBetweenDigits,   // no space at all: only over-long runs cut where a row is full
+    LongWords,             // words of hundreds to thousands of letters
+};
+constexpr int AdversarialLineKinds = 6;
+extern const char* const AdversarialLineNames[AdversarialLineKinds];
+std::string makeAdversarialLine(AdversarialLine kind, size_t bytes);
+
 // A line-feed-only e-text of about the given size whose lines never begin with a space: with the
 // paragraphs re-joined it is one single logical line.
 std::string makeSingleParagraph(size_t bytes);

@@ -3,7 +3,9 @@
 # audio driver), brings it to one screen after another with xdotool, lets each screen settle, and
 # then measures for a few seconds how much processor time the whole process (every thread) takes
 # while nothing is pressed: fields 14 and 15 of /proc/PID/stat (user and system time, in clock
-# ticks). The figure is the share of one core; the goal is at most 2 %.
+# ticks). The figure is the share of one core; the goal is at most 2 %. Over the same seconds it
+# counts the wake-ups of every thread: the voluntary and involuntary context switches in
+# /proc/PID/task/*/status, a second; the goal is at most 5 a second.
 #
 #   bash bench/idle_cpu.sh <lumora binary> [seconds per screen, default 5]
 #
@@ -16,6 +18,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 LUMORA=${1:-}
 SECONDS_PER_SCREEN=${2:-5}
 GOAL_PERCENT=2
+GOAL_WAKEUPS=5
 [ -n "$LUMORA" ] && [ -x "$LUMORA" ] || { echo "usage: $0 <lumora binary> [seconds per screen]" >&2; exit 2; }
 
 # The end-to-end harness starts the X server, prepares the working folder and presses the keys.
@@ -44,25 +47,30 @@ not_measured()
 }
 
 # Lets the screen settle for a second (or $2 seconds), then measures for SECONDS_PER_SCREEN seconds and prints
-# one line: the screen's name, the share of a core, and whether it meets the goal.
+# one line: the screen's name, the share of a core, the wake-ups a second, and whether both meet
+# their goals.
 measure()
 {
     local name=$1
     sleep "${2:-1}"
-    local before after start end
-    e2e_running && before=$(cpu_ticks) || { not_measured "$name" "lumora ended before the measurement"; return; }
+    local before after start end switchesBefore switchesAfter
+    e2e_running && before=$(cpu_ticks) && switchesBefore=$(e2e_context_switches) \
+        || { not_measured "$name" "lumora ended before the measurement"; return; }
     start=$(date +%s%N)
     sleep "$SECONDS_PER_SCREEN"
     after=$(cpu_ticks) || { not_measured "$name" "/proc/$E2E_PID/stat could not be read at the end"; return; }
+    switchesAfter=$(e2e_context_switches) || { not_measured "$name" "/proc/$E2E_PID/task could not be read at the end"; return; }
     end=$(date +%s%N)
     # The figures of a program that ended meanwhile would be those of its last moments.
     e2e_running || { not_measured "$name" "lumora ended during the measurement"; return; }
     awk -v name="$name" -v ticks=$((after - before)) -v hz="$CLOCK_TICKS" -v ns=$((end - start)) \
-        -v goal="$GOAL_PERCENT" 'BEGIN {
+        -v goal="$GOAL_PERCENT" -v switches=$((switchesAfter - switchesBefore)) -v wakeGoal="$GOAL_WAKEUPS" 'BEGIN {
             percent = 100 * ticks / hz / (ns / 1e9)
-            printf "  %-24s %6.1f %% of a core  (%d ticks in %.1f s)  %s\n", name, percent, ticks, ns / 1e9,
-                percent <= goal ? "met" : "NOT MET"
-            exit percent <= goal ? 0 : 1
+            rate = switches / (ns / 1e9)
+            met = percent <= goal && rate <= wakeGoal
+            printf "  %-24s %6.1f %% of a core  (%d ticks in %.1f s)  %5.1f wake-ups/s  %s\n", name, percent, ticks,
+                ns / 1e9, rate, met ? "met" : "NOT MET"
+            exit met ? 0 : 1
         }' || FAILED=1
 }
 
@@ -85,7 +93,7 @@ e2e_wait_window
 e2e_wait_frame "$E2E_WORK/reading.png"
 e2e_wait_still "$E2E_WORK/reading.png" || e2e_fail "the reading view never settled"
 
-echo "Idle CPU of lumora's screens ($SECONDS_PER_SCREEN s each, goal <= $GOAL_PERCENT % of a core; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+echo "Idle CPU and wake-ups of lumora's screens ($SECONDS_PER_SCREEN s each, goals <= $GOAL_PERCENT % of a core and <= $GOAL_WAKEUPS wake-ups a second; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 measure "reading view"
 e2e_step Escape
 measure "main menu"
@@ -119,5 +127,5 @@ e2e_wait_window
 e2e_wait_frame "$E2E_WORK/paragraph.png"
 measure "reading, 2 MB paragraph" 3
 end_with_sigterm
-[ "$FAILED" = 0 ] || echo "idle CPU: a screen's figure was NOT MET or NOT MEASURED"
+[ "$FAILED" = 0 ] || echo "idle CPU and wake-ups: a screen's figure was NOT MET or NOT MEASURED"
 exit $FAILED

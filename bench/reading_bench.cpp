@@ -5,6 +5,7 @@
 //   reading_bench [--generate DIR] [--doc PATH]... [--font FILE] [--size POINTS]
 //                 [--rotate 0,90,180,270] [--justify 0,1] [--repeats N] [--budget SECONDS]
 //                 [--operations N] [--pause MS] [--no-load] [--load-only] [--cpu-clock]
+//                 [--hard-lines] [--hard-line-limit SECONDS]
 //
 // Without --doc it generates a 10 MB e-text, a 2 MB single-paragraph e-text, a 3 MB Chinese
 // novel and a 50 MB line of numbers without a letter (only its page turns, in one layout)
@@ -18,6 +19,14 @@
 // --pause 0 turns the pages back to back with no time to work ahead. --cpu-clock times everything
 // by the processor time of the benchmark's thread instead of the wall clock, for a busy machine
 // where the wall clock also counts the waits for a free core.
+//
+// Without --doc it ends with a table of one-line documents of 6 MB made to be hard to cut into
+// rows (Chinese without spaces, characters beyond U+FFFF, nested embeddings, Hebrew between digits
+// and commas, long words, and English words to compare with): the jump to the end right after
+// opening, then a page up, a row up and a page down, each within 100 ms; and the first jump to the
+// end after opening an 8 MB one-paragraph English book and a 3 MB hard-wrapped Chinese novel, both
+// joined into one line by FixGutenburg. --hard-lines makes that table alone; a turn that takes
+// longer than --hard-line-limit seconds (default 60) is stopped and reported as not measured.
 
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
@@ -40,6 +49,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +99,10 @@ struct Options {
     bool measureLoad = true;
     // Only the loads against their floors: no memory, no page turns (--load-only).
     bool loadOnly = false;
+    // Only the table of one-line documents made to be hard to cut into rows (--hard-lines), each
+    // turn stopped after hardLineLimit seconds (--hard-line-limit).
+    bool hardLinesOnly = false;
+    unsigned hardLineLimit = 60;
 };
 
 std::vector<int> numberList(const char* text)
@@ -131,6 +145,10 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.pauseMs = std::max(0.0, std::atof(argv[++i]));
         else if (name == "--cpu-clock")
             useThreadCpuClock = true;
+        else if (name == "--hard-lines")
+            options.hardLinesOnly = true;
+        else if (name == "--hard-line-limit" && hasValue)
+            options.hardLineLimit = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (name == "--no-load")
             options.measureLoad = false;
         else if (name == "--load-only")
@@ -917,6 +935,112 @@ void measureLoading(const std::string& path, const MemoryPeak& peak, double goal
 
 // A document of the benchmark: what it is called, where it is, the goal of its load against the
 // floor, and whether its page turns are measured too.
+// ---- Lines made to be hard to cut into rows ------------------------------------------------------
+
+// The turns of the table of hard lines, in the order they are made: the jump to the end at once
+// after opening, then a page up, a row up and a page down from there.
+struct HardLineTurns {
+    double goEnd = 0;
+    double pageUp = 0;
+    double lineUp = 0;
+    double pageDown = 0;
+    int rows = 0;
+};
+
+// Opens the document and makes the turns with no pause between them (nothing is worked out ahead),
+// each timed from the press to the reading place stored. Runs in a child that is stopped after
+// limitSeconds, so that a line that takes minutes to cut is reported as such.
+std::string timeHardLine(testing_support::TempWorkspace& workspace, const std::string& path, const std::string& font,
+    int size, unsigned limitSeconds, HardLineTurns& turns)
+{
+    return measureInChild<HardLineTurns>(turns, [&](HardLineTurns& figures) -> std::string {
+        signal(SIGALRM, SIG_DFL);
+        alarm(limitSeconds);
+        loadSettings(workspace, font, size, 0, 0);
+        display.CurrentFile = path;
+        document.drawPos = TextPos();
+        loadDocument();
+        if (document.lines.size() == 0)
+            return "the document did not load";
+        ReadingPlace place;
+        TextPos ignored;
+        place.open(path, ignored);
+        View view;
+        view.draw();
+        auto timed = [&](Operation operation) {
+            view.move(operation);
+            double start = nowMs();
+            view.draw();
+            place.store(view.top());
+            return nowMs() - start;
+        };
+        figures.goEnd = timed(Operation::GoEnd);
+        figures.pageUp = timed(Operation::PageUp);
+        figures.lineUp = timed(Operation::LineUp);
+        figures.pageDown = timed(Operation::PageDown);
+        figures.rows = display.linesPerPage;
+        place.close();
+        return "";
+    });
+}
+
+void printHardLine(const std::string& label, const std::string& missing, const HardLineTurns& turns, double goalMs)
+{
+    if (!missing.empty()) {
+        printNotMeasured(label, missing);
+        return;
+    }
+    const double slowest = std::max({ turns.goEnd, turns.pageUp, turns.lineUp, turns.pageDown });
+    std::printf("  %-58s %9.1f %9.1f %9.1f %9.1f  (goal %.0f ms) %s\n", label.c_str(), turns.goEnd, turns.pageUp,
+        turns.lineUp, turns.pageDown, goalMs, verdict(slowest <= goalMs));
+}
+
+// The table of one-line documents of 6 MB made to be hard to cut into rows, read in the reading
+// font (the Chinese lines through the fonts that lend letters), and the first jump to the end after
+// opening two books that FixGutenburg joins into one line.
+void hardLines(testing_support::TempWorkspace& workspace, const std::string& dir, const std::string& font, int size,
+    unsigned limitSeconds)
+{
+    std::printf("\n== One-line documents of 6 MB, each turn timed from the press to the stored place (ms), "
+                "no pause between turns; a turn over %u s is stopped\n",
+        limitSeconds);
+    std::printf("  %-58s %9s %9s %9s %9s\n", "line", "GoEnd", "PageUp", "LineUp", "PageDown");
+    for (int kind = 0; kind < AdversarialLineKinds; ++kind) {
+        const std::string path = dir + "/hard-line-" + std::to_string(kind) + ".txt";
+        if (!writeFile(path, makeAdversarialLine(static_cast<AdversarialLine>(kind), 6u << 20))) {
+            printNotMeasured(AdversarialLineNames[kind], "the document could not be written");
+            continue;
+        }
+        HardLineTurns turns;
+        const std::string missing = timeHardLine(workspace, path, font, size, limitSeconds, turns);
+        printHardLine(AdversarialLineNames[kind], missing, turns, 100);
+        std::remove(path.c_str());
+    }
+    struct Book {
+        const char* label;
+        std::string text;
+        const char* font;
+        int size;
+    };
+    const Book books[] = {
+        { "8 MB one-paragraph English book, FixGutenburg 1", makeSingleParagraph(8u << 20), font.c_str(), size },
+        { "3 MB hard-wrapped Chinese novel, FixGutenburg 1 (wqy 12)", makeHardWrappedChineseText(3u << 20),
+            "wqy-microhei.ttc", 12 },
+    };
+    std::printf("  first turns after opening a book that becomes one line:\n");
+    for (const Book& book : books) {
+        const std::string path = dir + "/joined-book.txt";
+        if (!writeFile(path, book.text)) {
+            printNotMeasured(book.label, "the document could not be written");
+            continue;
+        }
+        HardLineTurns turns;
+        const std::string missing = timeHardLine(workspace, path, book.font, book.size, limitSeconds, turns);
+        printHardLine(book.label, missing, turns, 100);
+        std::remove(path.c_str());
+    }
+}
+
 struct BenchDocument {
     std::string label;
     std::string path;
@@ -947,6 +1071,11 @@ int main(int argc, char** argv)
     workspace.addGlyphFallbackFonts();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<BenchDocument> documents;
+    if (options.hardLinesOnly) {
+        hardLines(workspace, options.generateDir.empty() ? workspace.path() : options.generateDir, fontPath, options.size,
+            options.hardLineLimit);
+        return finishVerdicts();
+    }
     if (options.documents.empty()) {
         std::string dir = options.generateDir.empty() ? workspace.path() : options.generateDir;
         std::string etext = dir + "/etext-10MB.txt";
@@ -1065,5 +1194,8 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (options.documents.empty() && !options.loadOnly)
+        hardLines(workspace, options.generateDir.empty() ? workspace.path() : options.generateDir, fontPath, options.size,
+            options.hardLineLimit);
     return finishVerdicts();
 }

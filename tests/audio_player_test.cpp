@@ -163,9 +163,17 @@ TEST_F(AudioPlayerTest, PlayerStartsWithTheCommandLineForTheEntry)
         EXPECT_EQ(program, player.scriptPath());
 }
 
+// The player alone uses the sound device: the mixer's own output, which would hold it open for
+// the program's whole life playing silence, is open at no point.
+static bool mixerOutputOpen()
+{
+    return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+}
+
 TEST_F(AudioPlayerTest, PlayPauseResumeAndStopSteerOnePlayerProcess)
 {
     audioPlayer.scanFolder(folder("music", { "a.mp3", "b.mp3" }));
+    EXPECT_FALSE(mixerOutputOpen());
 
     // Nothing to pause or stop yet.
     audioPlayer.togglePause();
@@ -179,6 +187,7 @@ TEST_F(AudioPlayerTest, PlayPauseResumeAndStopSteerOnePlayerProcess)
     EXPECT_NE(audioPlayer.music, nullptr);
     pid_t pid = player.latestPid();
     EXPECT_TRUE(processExists(pid));
+    EXPECT_FALSE(mixerOutputOpen());
 
     audioPlayer.play(); // already playing: no second player
     audioPlayer.togglePause();
@@ -195,6 +204,7 @@ TEST_F(AudioPlayerTest, PlayPauseResumeAndStopSteerOnePlayerProcess)
     EXPECT_FALSE(audioPlayer.playing);
     EXPECT_EQ(audioPlayer.music, nullptr);
     EXPECT_FALSE(processExists(pid));
+    EXPECT_FALSE(mixerOutputOpen());
     EXPECT_EQ(player.starts().size(), 1u);
     EXPECT_EQ(player.linesOf("got"), (std::vector<std::string> { "pause", "pause", "pt_step +1", "pt_step -1" }));
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -250,6 +252,40 @@ TEST_F(DisplayTest, PleaseWaitShowsTheBoxInStatusBarColour)
 // The font engine reads its file through a reader that keeps the blocks it read last: what comes
 // out must be the file's bytes wherever a read starts and ends, across blocks, after seeks from
 // every origin, and short at the file's end.
+// The media layer draws its mouse arrow at the top-left corner when the video mode is set, with
+// the pointer shown; a handheld has no mouse, and on its framebuffer the arrow would show until
+// the first page covers it. A screen set up afresh (in a process of its own, after the media
+// layer was shut down, so that the pointer starts shown as at a program's start) holds nothing
+// but black there.
+TEST(DisplayStart, NoMouseArrowIsDrawnWhenTheScreenIsSetUp)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SDL_Quit();
+        Input freshInput;
+        Display fresh(freshInput);
+        SDL_Surface* screen = fresh.screen;
+        if (!screen || SDL_LockSurface(screen) != 0)
+            _exit(2);
+        int drawn = 0;
+        for (int y = 0; y < 24; ++y) {
+            const Uint8* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+            for (int x = 0; x < 24 * screen->format->BytesPerPixel; ++x)
+                drawn += row[x] != 0;
+        }
+        SDL_UnlockSurface(screen);
+        _exit(drawn == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the screen could not be set up or read";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "something is drawn at the top-left corner of a new screen";
+}
+
 TEST(FontFile, ReadsTheFilesBytesWhereverAReadStartsAndEnds)
 {
     TempWorkspace workspace;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -544,6 +546,60 @@ TEST_F(InputTest, AWaitingPollEndsWhenThePollHookChangesSomethingAndNotAtAllWith
     input.poll();
     EXPECT_EQ(calls, 1);
     input.setPollHook({});
+}
+
+// A screen at rest does not look at the buttons in short steps: its poll blocks and wakes about
+// once a second, so the poll hook (run after every wake-up) is run a few times over two seconds
+// of rest, not a few hundred. The hook ends the wait once the rest is over.
+TEST_F(InputTest, AWaitingPollAtRestWakesAboutOnceASecond)
+{
+    input.setKeyStateSource({});
+    input.setTickSource({});
+    SDL_Event event;
+    while (SDL_PollEvent(&event) > 0) {
+    }
+    const uint32_t start = SDL_GetTicks();
+    int calls = 0;
+    input.setPollHook([&] {
+        ++calls;
+        return SDL_GetTicks() - start >= 1500;
+    });
+    input.poll();
+    input.setPollHook({});
+    EXPECT_GE(calls, 2);
+    // The first call, one wake-up a second and room for a stray signal of another test's child.
+    EXPECT_LE(calls, 5) << "the poll woke " << calls << " times in " << SDL_GetTicks() - start << " ms of rest";
+}
+
+// Wake-ups asked for from another thread (as the signal handlers do) each end the wait at once:
+// the hook runs after every one of them, where a poll that only woke at intervals would have run
+// it twice.
+TEST_F(InputTest, EveryWakeUpFromAnotherThreadRunsTheHookAgain)
+{
+    input.setKeyStateSource({});
+    input.setTickSource({});
+    SDL_Event event;
+    while (SDL_PollEvent(&event) > 0) {
+    }
+    constexpr int WakeUps = 10;
+    std::atomic<bool> done { false };
+    int calls = 0;
+    input.setPollHook([&] {
+        ++calls;
+        return done.load();
+    });
+    std::thread waker([&] {
+        for (int i = 0; i < WakeUps; ++i) {
+            usleep(20000);
+            if (i == WakeUps - 1)
+                done = true;
+            InputWait::wakeUp();
+        }
+    });
+    input.poll();
+    waker.join();
+    input.setPollHook({});
+    EXPECT_GE(calls, WakeUps / 2) << "the hook ran " << calls << " times for " << WakeUps << " wake-ups";
 }
 
 TEST_F(InputTest, OpeningTheJoystickWithoutOneSaysNothing)

@@ -6,6 +6,8 @@
 
 #include "display/TextLayout.h"
 #include "reading/BreakOpportunities.h"
+#include "reading/LineBreaks.h"
+#include "reading/ReadingFontMeasurer.h"
 #include "platform/Utf8.h"
 #include "reading/TextLineDrawing.h"
 #include "shell/Globals.h"
@@ -508,3 +510,202 @@ TEST_F(LineWrappingTest, RightToLeftRowsAreRightAligned)
 }
 
 }
+
+namespace {
+
+// The reading font's measurer, counting what the wrapping asks of it: the calls and the bytes of
+// the texts they measure.
+class CountingMeasurer : public ReadingFontMeasurer {
+public:
+    CountingMeasurer() : ReadingFontMeasurer(display) {}
+
+    int width(std::string_view text) override
+    {
+        count(text);
+        return ReadingFontMeasurer::width(text);
+    }
+    const std::vector<SpaceWidth>& spaceWidths(std::string_view text) override
+    {
+        count(text);
+        return ReadingFontMeasurer::spaceWidths(text);
+    }
+    const std::vector<int>& prefixWidths(std::string_view text) override
+    {
+        count(text);
+        return ReadingFontMeasurer::prefixWidths(text);
+    }
+
+    size_t calls = 0;
+    size_t bytes = 0;
+
+private:
+    void count(std::string_view text)
+    {
+        ++calls;
+        bytes += text.size();
+    }
+};
+
+std::string utf8Of(uint32_t character)
+{
+    std::string text;
+    appendUtf8(text, character);
+    return text;
+}
+
+}
+
+// A row of a run without spaces is found by measuring the run's beginnings together, once: the
+// wrapping of a long run asks the measurer a few times per row about a few rows' worth of bytes,
+// not once per character about the whole row again, whichever way the row's end is searched for
+// (between Chinese characters from the back, or a word longer than a row from the front).
+TEST_F(LineWrappingTest, ARunWithoutSpacesIsCutIntoRowsInOneMeasuringPassPerRow)
+{
+    workspace.addGlyphFallbackFonts();
+    symlink(CjkFontPath, (workspace.path() + "/cjk.ttc").c_str());
+    std::string chinese;
+    std::string beyond;
+    const char* const Ideographs[] = { "\xE4\xB8\xAD", "\xE6\x96\x87", "\xE5\xAD\x97", "\xE3\x80\x82", "\xEF\xBC\x8C" };
+    for (int i = 0; i < 4000; ++i) {
+        chinese += Ideographs[(i * 7) % 5];
+        beyond += utf8Of(0x20000 + static_cast<uint32_t>(i % 300));
+    }
+    struct Case {
+        const char* name;
+        const char* font;
+        int size;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "Chinese through the fonts that lend letters", "Vera.ttf", 10, chinese },
+        { "Chinese in its own font", "cjk.ttc", 12, chinese },
+        { "characters beyond 16 bits", "Vera.ttf", 10, beyond },
+        { "one word of letters", "Vera.ttf", 10, repeat("wordlessly", 1500) },
+        { "one word of accented letters", "Vera.ttf", 7, repeat("\xC3\xA9t\xC3\xA9", 3000) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFont(c.font, c.size);
+        CountingMeasurer measurer;
+        const WrapMeasures measures = WrapMeasures::of(measurer, display.logicalWidth - 4);
+        measurer.calls = 0;
+        measurer.bytes = 0;
+        PieceCursor cursor(c.line, 0, c.line.size(), measurer, measures, PieceCursor::Start::Fresh);
+        size_t rows = 0;
+        for (Piece piece; cursor.next(piece);)
+            ++rows;
+        ASSERT_GT(rows, 50u);
+        EXPECT_LE(measurer.calls, 3 * rows);
+        EXPECT_LE(measurer.bytes, 5 * c.line.size());
+    }
+}
+
+// The widths of all beginnings of a text measured together are the widths textWidth gives for
+// each beginning alone, wherever they are known: at every character of a text that needs no
+// display order, in the reading font or through the fonts that lend it letters; before the first
+// right-to-left letter of one that does.
+TEST_F(LineWrappingTest, BeginningsMeasuredTogetherAreAsWideAsEachAlone)
+{
+    workspace.addGlyphFallbackFonts();
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t knownUpTo;  // every character start up to here is known
+    };
+    const Case cases[] = {
+        { "kerned letters", "AVATAR Ty, Wo. LT \"quoted\" To", SIZE_MAX },
+        { "lent letters and ideographs", "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD\xE6\x96\x87, \xCE\xA9mega", SIZE_MAX },
+        { "beyond 16 bits", "a\xF0\x9F\x98\x80" "b\xF0\xA0\x80\x80\xF0\xA0\x80\x81 c", SIZE_MAX },
+        { "byte-order marks", "ab\xEF\xBB\xBF" "cd\xEF\xBB\xBF", 0 },
+        { "bytes that lead nothing and a cut sequence", "ab\x80\xFF cd\xFE \xE2\x82", 0 },
+        { "a zero byte", std::string("abc\0def", 7), SIZE_MAX },
+        { "Hebrew after Latin", "Say \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D now", 4 },
+        { "nested embeddings", "a\xE2\x80\xAB b\xE2\x80\xAA c\xE2\x80\xAC\xE2\x80\xAC d", 1 },
+    };
+    for (const char* font : { "Vera.ttf", "arial.ttf" }) {
+        useFont(font, 13);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(font) + ": " + c.name);
+            std::vector<int> widths;
+            display.prefixWidths(c.text, widths, display.mainFont);
+            ASSERT_EQ(widths.size(), c.text.size() + 1);
+            size_t known = 0;
+            for (size_t at = 0; at <= c.text.size(); ++at) {
+                const std::string beginning = c.text.substr(0, at);
+                if (widths[at] != TextMeasures::UnknownWidth) {
+                    ++known;
+                    EXPECT_EQ(widths[at], display.textWidth(beginning, display.mainFont)) << "the first " << at << " bytes";
+                } else if (at <= c.knownUpTo && (at == c.text.size() || sequenceLength(c.text, at, c.text.size()) > 0)
+                    && (at == 0 || static_cast<unsigned char>(c.text[at]) < 0x80 || static_cast<unsigned char>(c.text[at]) >= 0xC0)) {
+                    ADD_FAILURE() << "the first " << at << " bytes are not measured together";
+                }
+            }
+            EXPECT_GT(known, 1u);
+        }
+    }
+}
+
+// Where a row is put in display order, the widths of its beginnings are not measured together
+// but bounded, however its characters come to be ordered: every bound holds, for right-to-left
+// letters with their points, digits between them, mirrored brackets, nested embeddings and
+// isolates, kerned Latin pairs, ideographs and characters beyond 16 bits, in fonts with and
+// without kerning; and the bounds are close enough that most beginnings need no measuring.
+TEST_F(LineWrappingTest, WidthsOfRowsInDisplayOrderAreBoundedHoweverTheyAreOrdered)
+{
+    workspace.addGlyphFallbackFonts();
+    const char* const Pieces[] = {
+        "\xD7\xA9", "\xD7\x9C", "\xD7\x95", "\xD7\x9D", "\xD7\x90", "\xD6\xB8", "\xD6\xBC", // Hebrew letters and points
+        "1", "23", ",", ".", "-", "%", "$", " ", " ", "(", ")", "[", "]", "<", ">", "\xC2\xAB", "\xC2\xBB",
+        "AV", "To", "Wa", "Ty", "LT", "e", "f", "j", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+        "\xE2\x80\xAB", "\xE2\x80\xAA", "\xE2\x80\xAC", "\xE2\x81\xA7", "\xE2\x81\xA9", "\xE2\x80\x8F", // embeddings, isolates, RLM
+        "\xEF\xBB\xBF", "\xD9\xA3", // a byte-order mark, an Arabic-Indic digit
+    };
+    uint32_t state = 2024;
+    auto below = [&](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 120; ++i) {
+        std::string text = below(2) ? "\xD7\xA9" : "";
+        for (uint32_t k = 0, n = 1 + below(40); k < n; ++k)
+            text += Pieces[below(sizeof Pieces / sizeof Pieces[0])];
+        texts.push_back(text);
+    }
+    size_t bounded = 0;
+    size_t places = 0;
+    int64_t spread = 0;  // how far apart the bounds of the places are, in all
+    int64_t total = 0;   // how wide the places are, in all
+    for (const char* font : { "Vera.ttf", "arial.ttf", "DejaVuSans.ttf" }) {
+        for (int size : { 8, 13, 21 }) {
+            useFont(font, size);
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(std::string(font) + " " + std::to_string(size) + ": \"" + text + "\"");
+                std::vector<int> widths;
+                std::vector<int> least;
+                std::vector<int> most;
+                display.prefixWidths(text, widths, display.mainFont, &least, &most);
+                if (least.empty())
+                    continue;
+                ++bounded;
+                ASSERT_EQ(least.size(), text.size() + 1);
+                for (size_t at = 0; at <= text.size(); ++at) {
+                    if (widths[at] != TextMeasures::UnknownWidth)
+                        continue;
+                    const int width = display.textWidth(text.substr(0, at), display.mainFont);
+                    EXPECT_LE(least[at], width) << "the first " << at << " bytes";
+                    EXPECT_GE(most[at], width) << "the first " << at << " bytes";
+                    if (most[at] - least[at] > 100000)
+                        continue;  // inside a character: not bounded
+                    ++places;
+                    spread += most[at] - least[at];
+                    total += width;
+                }
+            }
+        }
+    }
+    EXPECT_GT(bounded, texts.size() * 6);
+    ASSERT_GT(places, 0u);
+    EXPECT_LT(spread * 4, total) << "the bounds are too loose to spare any measuring";
+}
+

@@ -1,12 +1,14 @@
 // Power cuts, simulated by SIGKILL: a child process reads and pages through documents, chooses
-// documents in the browser and rewrites lumora.cfg through the settings editor, for ever, while
-// the parent kills it at random moments, many times over. After every kill each place file is
-// absent or holds the 8 bytes of a page top the child was about to show, and lumora.cfg is one of
-// the files the child meant to write (or the first one), never a mix of two or an empty file.
+// documents in the browser, rewrites lumora.cfg through the settings editor and adds and removes
+// bookmarks, for ever, while the parent kills it at random moments, many times over. After every
+// kill each place file is absent or holds the 8 bytes of a page top the child was about to show,
+// lumora.cfg is one of the files the child meant to write (or the first one), never a mix of two
+// or an empty file, and the bookmark file holds one of the lists the child meant to store (absent
+// only where that list was empty).
 //
 // The child tells the parent through a log file what may be found on the storage, always before
-// it writes it: the full text of every lumora.cfg it is about to write, and the page tops it is
-// about to show. The page tops are learnt by a rehearsal: the same buttons are first pressed on a
+// it writes it: the full text of every lumora.cfg and of every bookmark list it is about to write,
+// and the page tops it is about to show. The page tops are learnt by a rehearsal: the same buttons are first pressed on a
 // copy of the document in a folder of its own (whose place file is a copy of the real one), and
 // every position the rehearsal passes through is logged; then the real document is read.
 //
@@ -15,6 +17,7 @@
 #include "TestSupport.h"
 
 #include "editor/SettingsEditor.h"
+#include "reading/BookmarkFile.h"
 #include "reading/ReaderView.h"
 #include "reading/ReadingPlace.h"
 #include "shell/DocumentSelection.h"
@@ -43,10 +46,10 @@ namespace {
 constexpr const char* LogName = "power-cut.log";
 
 // Log records: a kind, the length of the text, the text. A record cut short by a kill is ignored.
-enum RecordKind : char { ConfigVersion = 'C', PlaceTop = 'P', Ready = 'R', Activity = 'A' };
+enum RecordKind : char { ConfigVersion = 'C', PlaceTop = 'P', Ready = 'R', Activity = 'A', BookmarkVersion = 'B' };
 
 // What the child was doing when it was killed: the last activity it announced.
-enum class Doing { Starting, Choosing, Paging, Rewriting };
+enum class Doing { Starting, Choosing, Paging, Rewriting, Bookmarking };
 
 void appendRecord(int fd, RecordKind kind, const std::string& text)
 {
@@ -60,6 +63,10 @@ void appendRecord(int fd, RecordKind kind, const std::string& text)
 
 struct LogContents {
     std::set<std::string> configs;
+    // The last two bookmark lists logged, as stored (an empty one stands for no file): the list
+    // being stored when the child was killed and the one stored before it.
+    std::string bookmarks;
+    std::string bookmarksBefore;
     std::map<std::string, std::set<std::string>> tops; // place file name -> its 8 bytes
     bool ready = false;
     Doing doing = Doing::Starting;
@@ -81,14 +88,18 @@ void readLog(const std::string& bytes, LogContents& log)
         const std::string text = bytes.substr(at + 5, length);
         at += 5 + length;
         log.completeBytes = base + at;
-        if (kind == ConfigVersion)
+        if (kind == ConfigVersion) {
             log.configs.insert(text);
-        else if (kind == PlaceTop && text.size() > 8)
+        } else if (kind == PlaceTop && text.size() > 8) {
             log.tops[text.substr(8)].insert(text.substr(0, 8));
-        else if (kind == Ready)
+        } else if (kind == BookmarkVersion) {
+            log.bookmarksBefore = log.bookmarks;
+            log.bookmarks = text;
+        } else if (kind == Ready) {
             log.ready = true;
-        else if (kind == Activity && text.size() == 1)
+        } else if (kind == Activity && text.size() == 1) {
             log.doing = static_cast<Doing>(text[0]);
+        }
     }
 }
 
@@ -183,7 +194,7 @@ public:
     {
         appendRecord(m_log, Ready, "");
         for (;;) {
-            switch (m_random() % 3) {
+            switch (m_random() % 4) {
             case 0:
                 announce(Doing::Choosing);
                 chooseDocument();
@@ -192,9 +203,13 @@ public:
                 announce(Doing::Paging);
                 readAndPage();
                 break;
-            default:
+            case 2:
                 announce(Doing::Rewriting);
                 rewriteWithEditor();
+                break;
+            default:
+                announce(Doing::Bookmarking);
+                changeBookmarks();
                 break;
             }
         }
@@ -316,6 +331,24 @@ private:
         settingsEditor.writeFile();
     }
 
+    // Adds a bookmark to the first book at a random line, or now and then removes one, logging the
+    // list before it is stored.
+    void changeBookmarks()
+    {
+        const std::string& book = Books[0].path;
+        std::optional<BookmarkList> list = loadBookmarks(book);
+        if (!list)
+            _exit(8);
+        if (!list->empty() && m_random() % 3 == 0) {
+            list->remove(m_random() % list->size());
+        } else {
+            const int32_t line = static_cast<int32_t>(m_random() % 120);
+            list->add({ { line, 0 }, "Line " + std::to_string(line) + " of book 1: word0 word1 word2 …" });
+        }
+        appendRecord(m_log, BookmarkVersion, list->text());
+        storeBookmarks(book, *list);
+    }
+
     std::mt19937 m_random;
     int m_log;
 };
@@ -381,6 +414,8 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
     const int logFd = open(LogName, O_WRONLY | O_CREAT | O_APPEND, 0644);
     ASSERT_GE(logFd, 0);
     appendRecord(logFd, ConfigVersion, config);
+    // No bookmarks at the start: no bookmark file.
+    appendRecord(logFd, BookmarkVersion, "");
 
     std::mt19937 random(20261217);
     std::uniform_int_distribution<int> delayUs(0, 250000);
@@ -389,6 +424,7 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
     int kills = 0;
     int placesSeen = 0;
     std::set<std::string> configsSeen;
+    std::set<std::string> bookmarkListsSeen;
     std::map<Doing, int> killsWhile;
     LogContents log;
     while (kills < length.kills && std::chrono::steady_clock::now() - started < length.limit) {
@@ -429,6 +465,14 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
             << "lumora.cfg after kill " << kills << " (seed " << seed << ") is none of the files written:\n" << now;
         configsSeen.insert(now);
 
+        const std::string marksName = bookmarkFileName(Books[0].path);
+        const std::string marks = readWholeFile(marksName, exists);
+        ASSERT_TRUE(!exists || !marks.empty()) << marksName << " is empty after kill " << kills << " (seed " << seed << ")";
+        ASSERT_TRUE(marks == log.bookmarks || marks == log.bookmarksBefore)
+            << marksName << " after kill " << kills << " (seed " << seed << ") is neither the list being stored nor "
+            << "the one before it:\n" << marks;
+        bookmarkListsSeen.insert(marks);
+
         for (const Book& book : Books) {
             const std::string name = placeFileName(book.path);
             const std::string place = readWholeFile(name, exists);
@@ -446,13 +490,16 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
     // were found.
     EXPECT_GT(configsSeen.size(), 3u);
     EXPECT_GT(placesSeen, 0);
-    for (Doing doing : { Doing::Choosing, Doing::Paging, Doing::Rewriting })
+    EXPECT_GT(bookmarkListsSeen.size(), 3u);
+    for (Doing doing : { Doing::Choosing, Doing::Paging, Doing::Rewriting, Doing::Bookmarking })
         EXPECT_GT(killsWhile[doing], 0) << "no kill fell while doing " << static_cast<int>(doing);
     RecordProperty("kills", kills);
-    std::printf("%d kills (%d while choosing, %d while paging, %d while rewriting lumora.cfg, %d while starting), "
-                "%zu versions of lumora.cfg seen, %d place files checked, %lld s\n",
+    std::printf("%d kills (%d while choosing, %d while paging, %d while rewriting lumora.cfg, %d while changing "
+                "bookmarks, %d while starting), %zu versions of lumora.cfg and %zu bookmark lists seen, %d place "
+                "files checked, %lld s\n",
         kills, killsWhile[Doing::Choosing], killsWhile[Doing::Paging], killsWhile[Doing::Rewriting],
-        killsWhile[Doing::Starting], configsSeen.size(), placesSeen,
+        killsWhile[Doing::Bookmarking], killsWhile[Doing::Starting], configsSeen.size(), bookmarkListsSeen.size(),
+        placesSeen,
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()));
 }

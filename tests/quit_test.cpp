@@ -64,6 +64,11 @@ TEST_F(QuitTest, EveryScreenEndsAsQuitDoesKeepingSettingsAndPlace)
                 s.tap(Action::Menu).tap(Action::LineDown).tap(Action::Select);
                 s.tap(Action::LineDown).tap(Action::LineDown).tap(Action::Select).tap(Action::Right);
             } },
+        // The reading menu's third entry, "Bookmarks": the list of a book without bookmarks.
+        { "the list of bookmarks", "lib/book.txt",
+            [](ScriptedButtons& s) {
+                s.tap(Action::PageDown).tap(Action::Navigate).tap(Action::LineDown).tap(Action::LineDown).tap(Action::Select);
+            } },
         { "the browser", "", [](ScriptedButtons& s) { s.tap(Action::LineDown); } },
         // The request comes before the document is loaded: it is loaded and shown, then the program ends.
         { "the loading of the document", "lib/book.txt", [](ScriptedButtons&) {} },

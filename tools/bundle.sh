@@ -205,7 +205,9 @@ cat >"$OUT/lumora.sh" <<EOF
 #
 # Unless set by the caller: SDL_VIDEODRIVER=fbcon (the framebuffer, /dev/fb0 or SDL_FBDEV),
 # SDL_NOMOUSE=1 (a handheld has no mouse, and SDL's framebuffer driver will not start when it
-# cannot open one), SDL_AUDIODRIVER=dummy (the program makes no sound itself: the external player
+# cannot open one), SDL_MOUSEDEV=/dev/null/no-mouse (a path that cannot exist: without it the
+# driver opens /dev/input/mice or /dev/psaux all the same and keeps it open; named, only that path
+# is tried), SDL_AUDIODRIVER=dummy (the program makes no sound itself: the external player
 # does, and it needs the sound device, which many handhelds' sound drivers let only one process
 # open; SDL's own output would hold it, playing silence, for the program's whole life).
 # LUMORA_EMULATOR runs it through an emulator, e.g. LUMORA_EMULATOR=$QEMU on a desktop.
@@ -270,6 +272,7 @@ fi
 
 export SDL_VIDEODRIVER="\${SDL_VIDEODRIVER:-fbcon}"
 export SDL_NOMOUSE="\${SDL_NOMOUSE:-1}"
+export SDL_MOUSEDEV="\${SDL_MOUSEDEV:-/dev/null/no-mouse}"
 export SDL_AUDIODRIVER="\${SDL_AUDIODRIVER:-dummy}"
 export GCONV_PATH="\$HERE/lib/gconv"
 if [ "\$SDL_VIDEODRIVER" = fbcon ] && [ ! -e "\${SDL_FBDEV:-/dev/fb0}" ]; then
@@ -414,6 +417,7 @@ mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$PID/maps" | sort -u | wc -l)
 # The start script names no mouse for SDL, and keeps the sound driver the caller chose.
 environment=$(tr '\0' '\n' <"/proc/$PID/environ")
 grep -qx 'SDL_NOMOUSE=1' <<<"$environment" || fail "the program was started without SDL_NOMOUSE=1"
+grep -qx 'SDL_MOUSEDEV=/dev/null/no-mouse' <<<"$environment" || fail "the program was started without a mouse device that cannot be opened"
 grep -qx 'SDL_AUDIODRIVER=dummy' <<<"$environment" || fail "the start script replaced the caller's SDL_AUDIODRIVER"
 stop
 first_end=$HOW

@@ -11,6 +11,7 @@ status is 0 when every check passed, 1 when one failed and 3 when the board did 
 """
 import json
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -271,6 +272,41 @@ def place_bytes(shell, place):
 DSP_WRITE = "timeout 3 dd if=/dev/zero of=/dev/dsp bs=512 count=4 2>/dev/null"
 
 
+def no_mouse_open(shell):
+    """The program holds no mouse device open (the start script names one that cannot exist)."""
+    _, output = shell.run("ls -l /proc/$(cat /tmp/lumora.pid)/fd")
+    mice = [line for line in output.split("\n") if re.search(r"/dev/(input/(mice|mouse|event)|psaux|usbmouse|mouse|gpm)", line)]
+    if mice:
+        raise Failure("the program holds a mouse device open: %s" % "; ".join(line.split(" -> ")[-1] for line in mice))
+    if "/dev/tty" not in output:
+        raise Failure("the program holds no console open for its keys: %s" % output)
+    say("no mouse device open (its keys come from %s)" % ", ".join(
+        sorted(set(line.split(" -> ")[-1] for line in output.split("\n") if "/dev/tty" in line))))
+
+
+# How long the page rests while the program's wake-ups are counted, and the most it may have.
+REST_SECONDS = 10
+WAKEUPS_PER_SECOND = 5
+
+
+def count_wakeups(shell):
+    """Counts the context switches of every thread of the program while its page rests: each time
+    one gives up the processor, by waiting or by being preempted."""
+    command = ("cat /proc/$(cat /tmp/lumora.pid)/task/*/status | "
+               "awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n }'")
+    _, before = shell.run(command)
+    time.sleep(REST_SECONDS)
+    _, after = shell.run(command)
+    try:
+        woken = int(after.strip()) - int(before.strip())
+    except ValueError:
+        raise Failure("the program's context switches could not be read: %r, %r" % (before, after))
+    say("the page at rest: %d context switches in %d s (%.1f a second)" % (woken, REST_SECONDS, woken / REST_SECONDS))
+    if woken > REST_SECONDS * WAKEUPS_PER_SECOND:
+        raise Failure("the page at rest woke the program %d times in %d s: more than %d a second"
+                      % (woken, REST_SECONDS, WAKEUPS_PER_SECOND))
+
+
 def checks(shell, monitor, steps):
     status, output = shell.run("cat /sys/class/graphics/fb0/virtual_size /sys/class/graphics/fb0/bits_per_pixel")
     say("framebuffer: %s bpp" % output.replace("\n", ", ").replace(",", "x", 1))
@@ -304,6 +340,8 @@ def checks(shell, monitor, steps):
         if qcode is None:
             say("start-up to the first page: %.1f s" % (time.monotonic() - started))
             first_place = place_bytes(shell, PLACE)
+            no_mouse_open(shell)
+            count_wakeups(shell)
         compare(size, pixels, "desktop-%s.ppm" % name, "%s (key %s)" % (name, qcode or "none"))
         pictures[name] = pixels
         previous = pixels

@@ -29,11 +29,15 @@ AudioPlayer::AudioPlayer(Display& displayObject)
     playlist.clear();
     paused = false;
     playing = false;
-    // 22050 Hz, signed 16-bit little-endian samples, stereo, 1024-sample chunks. A failure
-    // leaves the mixer closed, which nothing here depends on.
-    Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024);
+    // The mixer's own sound output is never opened. The program makes no sound itself: the
+    // player is started and watched as our own child (the mixer's music command is only used for
+    // its handles, which need no output), and an open output would hold the sound device for the
+    // program's whole life, playing silence, where the player needs it, and wake its audio thread
+    // once per buffer. The finished hook stays registered; without an output it never fires.
     Mix_HookMusicFinished(&AudioPlayer::onMusicFinished);
     music = nullptr;
+    // A player that ends wakes a waiting screen, which then moves on to the next entry.
+    Input::wakeWhenChildrenEnd();
     // Every screen polls the button pad in its own loop; servicing the player there lets the
     // next track start while the user reads, browses or edits, always on the main thread. A
     // waiting poll ends when the entry or the state the player view shows has changed.
@@ -54,7 +58,6 @@ AudioPlayer::~AudioPlayer()
     if (music)
         Mix_FreeMusic(music);
     music = nullptr;
-    Mix_CloseAudio();
     playlist.clear();
 }
 
@@ -129,10 +132,9 @@ void AudioPlayer::startCurrentEntry()
     paused = false;
     s_trackEnded = false;
 
-    // Closing the mixer's own output hands the sound device to the player. The mixer refuses to
-    // start its music command once its output is closed, so the player process is started here,
-    // with the same command line and file the mixer would have used.
-    Mix_CloseAudio();
+    // The mixer would start its music command only with its own output open, holding the sound
+    // device the player needs; so the player process is started here, with the same command line
+    // and file the mixer would have used.
     if (!music) {
         // The load said why; nothing plays, and the view says so.
         stop();

@@ -18,6 +18,9 @@ Display::Display(Input& inputObject)
         exit(1);
     }
     TTF_Init();
+    // The pointer is hidden before the screen exists: the media layer draws its arrow when the
+    // mode is set, and on the framebuffer it would show until the first page covers it.
+    SDL_ShowCursor(SDL_DISABLE);
     screen = SDL_SetVideoMode(320, 240, 16, 0);
     if (!screen) {
         fprintf(stderr, "Couldn't set 320x240x16 video mode: %s\n", SDL_GetError());

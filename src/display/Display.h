@@ -52,6 +52,15 @@ public:
     // textWidth gives it for that part of the text; measured together where the font allows it.
     using SpaceWidth = TextMeasures::SpaceWidth;
     void spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font);
+    // The width of every beginning of the text, as textWidth gives it for that beginning:
+    // widths[p] for its first p bytes, p from 0 to the text's size, measured together in one walk
+    // of the text. A beginning that ends inside a character, or after a character that asks for
+    // display order, is TextMeasures::UnknownWidth: the caller measures it with textWidth. When
+    // least and most are given, they receive bounds of the unknown widths where bounds are known
+    // (least[p] <= textWidth of the first p bytes <= most[p]; see TextMeasures::prefixBounds), or
+    // are left empty.
+    void prefixWidths(std::string_view text, std::vector<int>& widths, TTF_Font* font, std::vector<int>* least = nullptr,
+        std::vector<int>* most = nullptr);
     void drawText(int x, int y, const std::string& text, TTF_Font* font);
     void drawTextClipped(int x, int y, int w, int h, const std::string& text, TTF_Font* font);
 
@@ -138,6 +147,9 @@ private:
     // The widths of texts in the open fonts, from glyph metrics remembered per font.
     TextMeasures m_textMeasures;
     TextLayout m_layout;
+    // Working lists of prefixWidths.
+    std::vector<uint8_t> m_prefixNeeds;
+    std::vector<int> m_runPrefixWidths;
 
     // The fonts that lend the reading font and the menu font the glyphs they lack, opened at
     // their size and weight when a text first needs them.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 static Uint32 mapColour(SDL_Surface* surface, const Colour& colour)
 {
@@ -203,15 +204,79 @@ int Display::shownWidth(std::string_view shown, TTF_Font* font)
     return engineWidth(shown, font);
 }
 
+// A text that needs more than the font engine (TextMeasures::TextNeeds) has its spaces measured
+// from the widths of its beginnings where those are known, and one by one where they are not.
 void Display::spaceWidths(std::string_view text, std::vector<SpaceWidth>& spaces, TTF_Font* font)
 {
     unsigned needs = 0;
     if (font && m_textMeasures.spaceWidths(font, text, spaces, needs) && needs == 0)
         return;
     spaces.clear();
-    for (size_t at = 0; at < text.size(); ++at)
-        if (text[at] == ' ')
-            spaces.push_back(SpaceWidth { at, textWidth(text.substr(0, at), font) });
+    if (!std::memchr(text.data(), ' ', text.size()))
+        return;
+    std::vector<int> widths;
+    prefixWidths(text, widths, font);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != ' ')
+            continue;
+        const int known = widths[at];
+        spaces.push_back(SpaceWidth { at, known != TextMeasures::UnknownWidth ? known : textWidth(text.substr(0, at), font) });
+    }
+}
+
+// The beginnings measured by the walk in the font alone are those that need nothing more; those
+// that need other fonts but no display order are measured run by run, all in one walk of each
+// run. textWidth gives 0 for the empty text, and for any text without a font.
+void Display::prefixWidths(std::string_view text, std::vector<int>& widths, TTF_Font* font, std::vector<int>* least,
+    std::vector<int>* most)
+{
+    if (least && most) {
+        least->clear();
+        most->clear();
+    }
+    if (!font) {
+        widths.assign(text.size() + 1, 0);
+        return;
+    }
+    if (!m_textMeasures.prefixWidths(font, text, widths, m_prefixNeeds))
+        return;
+    // The needs of beginnings only grow with their length: the last beginning that asks for no
+    // display order bounds the part measured run by run.
+    size_t plain = text.size() + 1;  // the first place whose beginning needs other fonts
+    size_t ordered = text.size() + 1;  // the first place whose beginning asks for display order
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (widths[at] == TextMeasures::UnknownWidth)
+            continue;
+        const unsigned needs = m_prefixNeeds[at];
+        if ((needs & TextMeasures::OtherFonts) && plain > text.size())
+            plain = at;
+        if (needs & TextMeasures::Reordering) {
+            ordered = at;
+            break;
+        }
+    }
+    for (size_t at = ordered; at <= text.size(); ++at)
+        widths[at] = TextMeasures::UnknownWidth;
+    // The beginnings put in display order are bounded, however their characters come to be
+    // ordered, so that most of them need not be measured one by one.
+    if (least && most && ordered <= text.size() && !m_textMeasures.prefixBounds(chainFor(font), text, *least, *most)) {
+        least->clear();
+        most->clear();
+    }
+    if (plain >= ordered)
+        return;
+    // The beginnings up to the last one before ordered, measured run by run.
+    size_t last = ordered - 1;
+    while (last > plain && widths[last] == TextMeasures::UnknownWidth)
+        --last;
+    if (!m_textMeasures.prefixWidths(chainFor(font), text.substr(0, last), m_runPrefixWidths)) {
+        for (size_t at = plain; at <= last; ++at)
+            widths[at] = TextMeasures::UnknownWidth;
+        return;
+    }
+    for (size_t at = plain; at <= last; ++at)
+        if (widths[at] != TextMeasures::UnknownWidth)
+            widths[at] = m_runPrefixWidths[at];
 }
 
 static SDL_Surface* renderText(const char* text, TTF_Font* font, const Colour& colour)

@@ -32,6 +32,21 @@ bool asksForReordering(uint32_t character)
     return FRIBIDI_IS_RTL(type) || type == FRIBIDI_TYPE_AN || steersOnly(type);
 }
 
+CharacterInOrder characterInOrder(uint32_t character)
+{
+    CharacterInOrder result { character, false, false };
+    if (character < 0x80 && character != '(' && character != ')' && character != '<' && character != '>'
+        && character != '[' && character != ']' && character != '{' && character != '}')
+        return result;
+    FriBidiChar mirrored = 0;
+    if (fribidi_get_mirror_char(character, &mirrored))
+        result.mirrored = mirrored;
+    result.removed = character == ByteOrderMark || steersOnly(fribidi_get_bidi_type(character));
+    const FriBidiJoiningType joining = fribidi_get_joining_type(character);
+    result.joins = !FRIBIDI_IS_JOINING_TYPE_U(joining) && !FRIBIDI_IS_JOINING_TYPE_T(joining);
+    return result;
+}
+
 TextDirection firstStrongDirection(std::string_view text)
 {
     int isolates = 0;

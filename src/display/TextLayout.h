@@ -21,6 +21,15 @@ TextDirection firstStrongDirection(std::string_view text);
 // isolate, or a byte-order mark (which is not shown).
 bool asksForReordering(uint32_t character);
 
+// What display order may make of one character, for bounds of a text's width that hold however
+// its characters come to be ordered.
+struct CharacterInOrder {
+    uint32_t mirrored;  // the character it becomes where it runs right to left (itself if none)
+    bool removed;       // only steers the order and is not shown (an embedding, an isolate)
+    bool joins;         // may take another form beside its neighbours (Arabic joining)
+};
+CharacterInOrder characterInOrder(uint32_t character);
+
 // Puts texts in display order. Keeps its working buffers between calls.
 class TextLayout {
 public:

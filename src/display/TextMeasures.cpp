@@ -199,7 +199,8 @@ TextMeasures::FontTable* TextMeasures::table(TTF_Font* font)
 }
 
 // Walks the text as the font engine measures it. Before each character it tells the visitor
-// where the character starts and how wide everything before it is (visitor.character), and it
+// where the character starts, how wide everything before it is and what everything before it
+// needs (visitor.character), and it
 // tells which bytes a character took after its first (visitor.inside). Returns false when a
 // glyph's metrics cannot be had; the width of the text is then unknown. Otherwise the result is
 // the width and the return value tells where the font engine stopped reading characters: the end
@@ -236,7 +237,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
     unsigned seen = 0;
     size_t i = 0;
     while (i < size) {
-        visitor.character(i, maxx - minx);
+        visitor.character(i, maxx - minx, seen);
         const unsigned lead = bytes[i];
         // The usual case, a letter below 0x80 whose glyph is known.
         if (lead - 1u < 0x7Fu && !swapped && asciiKnown[lead]) {
@@ -322,7 +323,7 @@ bool TextMeasures::walk(FontTable& fontTable, std::string_view text, int& result
 namespace {
 
 struct NoVisitor {
-    void character(size_t, int) {}
+    void character(size_t, int, unsigned) {}
     void inside(size_t, size_t) {}
 };
 
@@ -421,7 +422,7 @@ bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vecto
     struct SpaceVisitor {
         const char* text;
         SpaceWidth* out;
-        void character(size_t at, int reached)
+        void character(size_t at, int reached, unsigned)
         {
             if (text[at] == ' ')
                 *out++ = SpaceWidth { at, reached };
@@ -447,5 +448,251 @@ bool TextMeasures::spaceWidths(TTF_Font* font, std::string_view text, std::vecto
     for (SpaceWidth& space : spaces)
         if (space.width == Unknown && !width(font, text.substr(0, space.position), space.width))
             return false;
+    return true;
+}
+
+// A beginning of the text that ends where a character begins is measured by the walk of the whole
+// text as far as that character: the walk of the beginning alone reads the same bytes up to
+// there. A place inside a character (the beginning alone would read zero bytes for the rest of
+// it) is left unknown.
+bool TextMeasures::prefixWidths(TTF_Font* font, std::string_view text, std::vector<int>& widths, std::vector<uint8_t>& needs)
+{
+    widths.assign(text.size() + 1, UnknownWidth);
+    needs.assign(text.size() + 1, 0);
+    widths[0] = 0;
+    FontTable* fontTable = font ? table(font) : nullptr;
+    if (!fontTable)
+        return false;
+    struct PrefixVisitor {
+        int* widths;
+        uint8_t* needs;
+        void character(size_t at, int reached, unsigned seen)
+        {
+            widths[at] = reached;
+            needs[at] = static_cast<uint8_t>(seen);
+        }
+        void inside(size_t, size_t) {}
+    } visitor { widths.data(), needs.data() };
+    int total = 0;
+    size_t stop = 0;
+    unsigned seen = 0;
+    if (!walk(*fontTable, text, total, stop, seen, visitor)) {
+        widths.assign(text.size() + 1, UnknownWidth);
+        return false;
+    }
+    // Every beginning that reaches past the place where the walk stopped is read only as far as
+    // there too: it is as wide as the whole text and needs what the whole text needs.
+    for (size_t at = stop + 1; at <= text.size(); ++at) {
+        widths[at] = total;
+        needs[at] = static_cast<uint8_t>(seen);
+    }
+    if (stop == text.size()) {
+        widths[stop] = total;
+        needs[stop] = static_cast<uint8_t>(seen);
+    }
+    return true;
+}
+
+// The beginnings of a text drawn run by run are cut into the same runs as the whole text, up to
+// the last, which is a beginning of the whole text's run there: each run is walked once, and a
+// beginning's width is the sum of the runs before it and what the walk of its last run reached.
+bool TextMeasures::prefixWidths(const FontChain& chain, std::string_view text, std::vector<int>& widths)
+{
+    widths.assign(text.size() + 1, UnknownWidth);
+    widths[0] = 0;
+    if (chain.count == 0)
+        return false;
+    m_places.clear();
+    m_runs.clear();
+    m_runText.clear();
+    constexpr size_t NoRun = SIZE_MAX;
+    auto note = [&](size_t at) { m_places.push_back(PlaceInRuns { at, m_runs.empty() ? NoRun : m_runs.size() - 1, m_runText.size() }); };
+    // The fonts' tables are looked up once for the whole text, not for every character; room is
+    // made for all of them first, so that taking one in never forgets another.
+    if (m_fonts.size() + chain.count > MostFonts)
+        m_fonts.clear();
+    FontTable* tables[FontChain::Most] = {};
+    for (size_t k = 0; k < chain.count; ++k)
+        tables[k] = chain.fonts[k] ? table(chain.fonts[k]) : nullptr;
+    auto has = [&](size_t k, uint16_t character) {
+        if (!tables[k])
+            return TTF_GlyphIsProvided(chain.fonts[k], character) != 0;
+        const Glyph* glyph = tables[k]->glyph(character);
+        return glyph && glyph->index != 0;
+    };
+    for (size_t i = 0; i < text.size();) {
+        note(i);
+        size_t length = 1;
+        uint32_t character = decodeCharacter(text, i, length);
+        i += length;
+        if (character == ByteOrderMark)
+            continue;
+        if (character > 0xFFFF || character == SwappedByteOrderMark)
+            character = ReplacementCharacter;
+        TTF_Font* font = chain.fonts[0];
+        if (!has(0, static_cast<uint16_t>(character))) {
+            for (size_t k = 1; k < chain.count; ++k) {
+                if (chain.fonts[k] && has(k, static_cast<uint16_t>(character))) {
+                    font = chain.fonts[k];
+                    break;
+                }
+            }
+        }
+        if (m_runs.empty() || m_runs.back().font != font)
+            m_runs.push_back(Run { font, m_runText.size(), m_runText.size() });
+        appendUtf8(m_runText, character);
+        m_runs.back().end = m_runText.size();
+    }
+    note(text.size());
+
+    // What the walk of each run reached at each of its characters, by place in the run text, and
+    // the widths of whole runs.
+    m_reached.assign(m_runText.size() + 1, UnknownWidth);
+    m_runWidths.assign(m_runs.size(), 0);
+    m_runStops.assign(m_runs.size(), 0);
+    for (size_t r = 0; r < m_runs.size(); ++r) {
+        const Run& run = m_runs[r];
+        FontTable* fontTable = run.font ? table(run.font) : nullptr;
+        if (!fontTable)
+            return false;
+        struct RunVisitor {
+            int* reached;
+            void character(size_t at, int width, unsigned) { reached[at] = width; }
+            void inside(size_t, size_t) {}
+        } visitor { m_reached.data() + run.begin };
+        size_t stop = 0;
+        unsigned seen = 0;
+        if (!walk(*fontTable, std::string_view(m_runText).substr(run.begin, run.end - run.begin), m_runWidths[r], stop, seen,
+                visitor))
+            return false;
+        m_runStops[r] = run.begin + stop;
+    }
+    int before = 0;
+    size_t counted = 0;  // the runs summed in before
+    for (const PlaceInRuns& place : m_places) {
+        if (place.run == NoRun) {
+            widths[place.at] = 0;
+            continue;
+        }
+        while (counted < place.run)
+            before += m_runWidths[counted++];
+        const Run& run = m_runs[place.run];
+        if (place.offset == run.end)
+            widths[place.at] = before + m_runWidths[place.run];
+        else if (place.offset <= m_runStops[place.run] && m_reached[place.offset] != UnknownWidth)
+            widths[place.at] = before + m_reached[place.offset];
+    }
+    return true;
+}
+
+// A beginning put in display order is a run-by-run drawing of its characters, some of them
+// mirrored, the steering marks left out, in an order not known here. Whatever the order, a run of
+// one font reaches from its pen's start to the end of its last advance, moved by the kerning of
+// the pairs that meet in it, and no farther than the glyphs' overhangs to the left and to the
+// right: so its width is at least the sum of its advances less the kerning of its pairs, and at
+// most that sum with the kerning, every glyph's overhang to the left and to the right. Every pair
+// is counted with its left glyph, by the largest kerning that glyph has with any glyph of the text
+// in the same font. Letters that change their form beside their neighbours, and characters that
+// end the font engine's reading, are not bounded: the bounds are not given.
+bool TextMeasures::prefixBounds(const FontChain& chain, std::string_view text, std::vector<int>& least, std::vector<int>& most)
+{
+    constexpr int Widest = INT32_MAX / 2;
+    least.assign(text.size() + 1, 0);
+    most.assign(text.size() + 1, Widest);
+    if (chain.count == 0)
+        return false;
+    if (m_fonts.size() + chain.count > MostFonts)
+        m_fonts.clear();
+    FontTable* tables[FontChain::Most] = {};
+    for (size_t k = 0; k < chain.count; ++k) {
+        tables[k] = chain.fonts[k] ? table(chain.fonts[k]) : nullptr;
+        if (chain.fonts[k] && !tables[k])
+            return false;
+    }
+    // The glyph a character is drawn with: its font's place in the chain and its metrics.
+    using Drawn = DrawnGlyph;
+    auto drawnAs = [&](uint32_t character, Drawn& drawn) {
+        if (character > 0xFFFF || character == SwappedByteOrderMark)
+            character = ReplacementCharacter;
+        const uint16_t code = static_cast<uint16_t>(character);
+        drawn.font = 0;
+        for (size_t k = 0; k < chain.count; ++k) {
+            const Glyph* glyph = tables[k] ? tables[k]->glyph(code) : nullptr;
+            if (glyph && glyph->index != 0) {
+                drawn.font = k;
+                break;
+            }
+        }
+        drawn.glyph = tables[drawn.font] ? tables[drawn.font]->glyph(code) : nullptr;
+        // The bounds take every advance to move the pen forward.
+        return drawn.glyph != nullptr && drawn.glyph->advance >= 0;
+    };
+    using Bounded = BoundedCharacter;
+    std::vector<Bounded>& characters = m_bounded;
+    characters.clear();
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const uint32_t character = decodeCharacter(text, i, length);
+        const CharacterInOrder order = characterInOrder(character);
+        if (character == 0 || order.joins)
+            return false;
+        Bounded bounded { i, order.removed, {}, 1 };
+        if (!drawnAs(character, bounded.forms[0]))
+            return false;
+        if (order.mirrored != character) {
+            if (!drawnAs(order.mirrored, bounded.forms[1]))
+                return false;
+            bounded.formCount = 2;
+        }
+        characters.push_back(bounded);
+        i += length;
+    }
+    // The glyphs of the text in each font, for the largest kerning of each glyph.
+    std::vector<uint32_t>* glyphs = m_fontGlyphs;
+    for (size_t k = 0; k < chain.count; ++k)
+        glyphs[k].clear();
+    for (const Bounded& bounded : characters)
+        for (size_t f = 0; f < bounded.formCount; ++f)
+            if (bounded.forms[f].glyph->index != 0)
+                glyphs[bounded.forms[f].font].push_back(bounded.forms[f].glyph->index);
+    for (size_t k = 0; k < chain.count; ++k) {
+        std::sort(glyphs[k].begin(), glyphs[k].end());
+        glyphs[k].erase(std::unique(glyphs[k].begin(), glyphs[k].end()), glyphs[k].end());
+    }
+    auto largestKerning = [&](const Drawn& drawn) -> int {
+        FontTable& font = *tables[drawn.font];
+        if (!font.kerning || drawn.glyph->index == 0)
+            return 0;
+        int largest = 0;
+        for (uint32_t right : glyphs[drawn.font]) {
+            int32_t kerning = 0;
+            if ((drawn.glyph->index | right) < SquareSide && font.kernSquare[drawn.glyph->index * SquareSide + right] != NotAsked)
+                kerning = font.kernSquare[drawn.glyph->index * SquareSide + right];
+            else
+                kerning = font.askKern(drawn.glyph->index, right);
+            largest = std::max(largest, kerning < 0 ? -kerning : kerning);
+        }
+        return largest;
+    };
+    int64_t low = 0;
+    int64_t high = 0;
+    for (const Bounded& bounded : characters) {
+        least[bounded.at] = static_cast<int>(std::max<int64_t>(low, 0));
+        most[bounded.at] = static_cast<int>(std::min<int64_t>(high, Widest));
+        if (bounded.removed)
+            continue;
+        int64_t fewest = INT32_MAX;
+        int64_t widest = 0;
+        for (size_t f = 0; f < bounded.formCount; ++f) {
+            const Glyph& glyph = *bounded.forms[f].glyph;
+            const int kerning = largestKerning(bounded.forms[f]);
+            fewest = std::min<int64_t>(fewest, int64_t(glyph.advance) - kerning);
+            widest = std::max<int64_t>(widest, int64_t(glyph.right) + std::max(0, -glyph.minx) + kerning);
+        }
+        low += fewest;
+        high += widest;
+    }
+    least[text.size()] = static_cast<int>(std::max<int64_t>(low, 0));
+    most[text.size()] = static_cast<int>(std::min<int64_t>(high, Widest));
     return true;
 }

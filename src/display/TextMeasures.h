@@ -67,6 +67,22 @@ public:
     // As spaceWidths(), also telling what the whole text needs (see TextNeeds).
     bool spaceWidths(TTF_Font* font, std::string_view text, std::vector<SpaceWidth>& spaces, unsigned& needs);
 
+    // The width of every beginning of the text, as width() gives it for that beginning alone,
+    // all measured in one walk: widths[p] for the first p bytes, p from 0 to the text's size,
+    // and needs[p] what they need (TextNeeds). A beginning that ends inside a character is
+    // UnknownWidth. False as for width(), with every width but the first unknown.
+    static constexpr int UnknownWidth = -1;
+    bool prefixWidths(TTF_Font* font, std::string_view text, std::vector<int>& widths, std::vector<uint8_t>& needs);
+    // The same for a text drawn run by run, as width(chain, ...) gives it for each beginning.
+    bool prefixWidths(const FontChain& chain, std::string_view text, std::vector<int>& widths);
+
+    // Bounds of the widths of the text's beginnings as they are drawn run by run in display order,
+    // however their characters come to be ordered there (mirrored or not, the steering marks left
+    // out): least[p] and most[p] for the first p bytes at every character start; 0 and a very
+    // large width inside a character. False when no bounds are known: a letter that changes its
+    // form beside its neighbours, a character 0, or a glyph whose metrics cannot be had.
+    bool prefixBounds(const FontChain& chain, std::string_view text, std::vector<int>& least, std::vector<int>& most);
+
     // Forgets every font; called whenever fonts are closed, as a new font may get the address of
     // an old one.
     void forget();
@@ -97,4 +113,27 @@ private:
     std::vector<SpaceWidth> m_spaces;
     std::vector<Run> m_runs;
     std::string m_runText;
+    // Working lists of the widths of beginnings drawn run by run.
+    struct PlaceInRuns {
+        size_t at;      // where a beginning of the text ends
+        size_t run;     // the run it ends in
+        size_t offset;  // where it ends in the run text
+    };
+    std::vector<PlaceInRuns> m_places;
+    std::vector<int> m_reached;
+    std::vector<int> m_runWidths;
+    std::vector<size_t> m_runStops;
+    // Working lists of prefixBounds.
+    struct DrawnGlyph {
+        size_t font;  // its font's place in the chain
+        const Glyph* glyph;
+    };
+    struct BoundedCharacter {
+        size_t at;
+        bool removed;
+        DrawnGlyph forms[2];  // as written, and mirrored
+        size_t formCount;
+    };
+    std::vector<BoundedCharacter> m_bounded;
+    std::vector<uint32_t> m_fontGlyphs[FontChain::Most];
 };

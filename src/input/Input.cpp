@@ -6,9 +6,10 @@
 
 namespace {
 
-// The longest a waiting poll sleeps before it looks for events again: a press is answered at most
-// this much later than by a poll that never sleeps.
-constexpr uint32_t LongestSleepMs = 8;
+// The longest a waiting poll blocks before it looks at the buttons and runs the poll hook again,
+// should anything have been missed. Presses, releases, quit signals and a music player's end each
+// end the wait at once; this only bounds the wake-ups of a screen at rest.
+constexpr uint32_t LongestWaitMs = 1000;
 
 // Set by the handler of SIGTERM, SIGHUP and SIGINT, taken by the next poll.
 volatile sig_atomic_t quitSignalled = 0;
@@ -16,6 +17,12 @@ volatile sig_atomic_t quitSignalled = 0;
 void onQuitSignal(int)
 {
     quitSignalled = 1;
+    InputWait::wakeUp();
+}
+
+void onChildEnded(int)
+{
+    InputWait::wakeUp();
 }
 
 // The keys of the pad, in the order a poll looks at them, and the button code each one sets.
@@ -109,8 +116,10 @@ void Input::releaseAll()
 
 void Input::catchQuitSignals()
 {
-    // The handler only raises a flag: the poll that takes it ends the screens in order. System
-    // calls it interrupts go on, so that a file being read or written is not cut short.
+    // The handler only raises a flag and wakes a waiting poll: the poll that takes it ends the
+    // screens in order. System calls it interrupts go on, so that a file being read or written is
+    // not cut short.
+    InputWait::prepareWakeUps();
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -127,6 +136,17 @@ void Input::catchQuitSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
+void Input::wakeWhenChildrenEnd()
+{
+    InputWait::prepareWakeUps();
+    struct sigaction action {};
+    action.sa_handler = onChildEnded;
+    sigemptyset(&action.sa_mask);
+    // Stopped and resumed children are of no interest; interrupted system calls go on.
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
+}
+
 void Input::workPending()
 {
     m_workPending = true;
@@ -134,6 +154,9 @@ void Input::workPending()
 
 void Input::openJoystick()
 {
+    // The media layer's input is known before the joystick's device is opened: it is never read
+    // while joystick events are ignored, so a wait must not end on it.
+    m_inputWait.findMediaInput();
     SDL_JoystickEventState(SDL_IGNORE);
     joystick = nullptr;
     if (SDL_NumJoysticks() > 0) {
@@ -171,8 +194,9 @@ bool Input::takeEvents()
     return any;
 }
 
-// Sleeps in short steps until an event comes, the poll hook changes something, or a held button's
-// key delay or repeat runs out. Nothing else can make an action fire: after a pass in which none
+// Blocks until an event comes, the poll hook changes something, or a held button's key delay or
+// repeat runs out; the poll hook runs again after every wake-up (a quit signal, a child that
+// ended, or at the latest LongestWaitMs). Nothing else can make an action fire: after a pass in which none
 // fired, every action the screen asks for has been asked at a moment later than every delay that
 // had run out, so only a change of the buttons or a delay still to run out can make one fire.
 void Input::waitForChange()
@@ -186,14 +210,14 @@ void Input::waitForChange()
             changed = true;
         if (changed || !mayWait)
             return;
-        uint32_t sleepMs = LongestSleepMs;
+        uint32_t waitMs = LongestWaitMs;
         if (const std::optional<uint32_t> due = nextKeyTime()) {
             const int32_t left = static_cast<int32_t>(*due - m_tickSource());
             if (left <= 0)
                 return;
-            sleepMs = std::min(sleepMs, static_cast<uint32_t>(left));
+            waitMs = std::min(waitMs, static_cast<uint32_t>(left));
         }
-        SDL_Delay(sleepMs);
+        m_inputWait.wait(waitMs);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/Buttons.h"
+#include "input/InputWait.h"
 
 #include <SDL/SDL.h>
 #include <cstdint>
@@ -26,9 +27,9 @@ public:
     // Where the time in milliseconds comes from; the default is SDL_GetTicks.
     using TickSource = std::function<uint32_t()>;
     // Work that must happen on the main thread while any screen waits for buttons (the music
-    // player uses it to start the next track). It runs at least once in every poll and again and
-    // again while a poll waits; it returns true when it changed something a screen shows, which
-    // ends the wait.
+    // player uses it to start the next track). It runs at least once in every poll and again each
+    // time a waiting poll wakes up (see wakeWhenChildrenEnd); it returns true when it changed
+    // something a screen shows, which ends the wait.
     using PollHook = std::function<bool()>;
 
     Input();
@@ -55,6 +56,9 @@ public:
     // From now on SIGTERM, SIGHUP and SIGINT make the next poll throw QuitRequest. SIGTERM and
     // SIGHUP stay caught; a second SIGINT ends the process as if it had not been caught.
     static void catchQuitSignals();
+    // From now on a child process that ends wakes a waiting poll at once, so that the poll hook
+    // sees it without the poll waking at intervals to look.
+    static void wakeWhenChildrenEnd();
 
     // Test seams for the button source and the clock. Passing an empty function restores SDL's.
     void setKeyStateSource(KeyStateSource source);
@@ -95,6 +99,7 @@ private:
     bool m_firedSincePoll = false;
     bool m_workPending = false;
     uint32_t m_lastPollTick = 0;
+    InputWait m_inputWait;
     // Pad buttons whose key went down since the last poll, so that a tap that is over before the
     // poll still counts as held at that poll.
     bool m_pressedSincePoll[ButtonCodeCount] {};

@@ -87,15 +87,66 @@ private:
     // The last space at or before last that leaves a piece which fits; npos when none does.
     // Every space at or before last is tried in turn, from the last back; their widths are
     // measured together, in one walk over the text.
+    //
+    // A text that may have to be put in display order has the widths of its beginnings bounded
+    // rather than measured together: its spaces are tried with the widths and bounds of all its
+    // beginnings, and only those the bounds cannot decide are measured one by one.
     size_t lastFittingSpace(size_t last) const
     {
-        if (lastSpace(m_text, m_begin, m_begin + last) == std::string_view::npos)
+        size_t space = lastSpace(m_text, m_begin, m_begin + last);
+        if (space == std::string_view::npos)
             return std::string_view::npos;
-        const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(m_text.substr(m_begin, last + 1));
+        const std::string_view window = m_text.substr(m_begin, last + 1);
+        if (mayNeedDisplayOrder(window)) {
+            measureBeginnings(last);
+            while (!fits(space - m_begin)) {
+                if (space == m_begin)
+                    return std::string_view::npos;
+                space = lastSpace(m_text, m_begin, space - 1);
+                if (space == std::string_view::npos)
+                    return space;
+            }
+            return space - m_begin;
+        }
+        const std::vector<SpaceWidth>& spaces = m_measurer.spaceWidths(window);
         for (size_t k = spaces.size(); k-- > 0;)
             if (spaces[k].width <= m_measures.textWidth)
                 return spaces[k].position;
         return std::string_view::npos;
+    }
+
+    // Whether the text holds a character that may have to be put in display order: its UTF-8
+    // lies in the right-to-left blocks (U+0580..U+08FF, U+FB00..U+FEFF and the supplementary
+    // planes' first, which also hold other letters), or it is an explicit direction mark or
+    // isolate, or a byte-order mark. Either way of trying the spaces gives the same rows; this
+    // only chooses the faster one.
+    static bool mayNeedDisplayOrder(std::string_view text)
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t size = text.size();
+        auto byteAt = [&](size_t i) -> unsigned { return i < size ? bytes[i] : 0u; };
+        for (size_t at = 0; at < size; ++at) {
+            if (at + 8 <= size) {
+                uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    at += 7;
+                    continue;
+                }
+            }
+            const unsigned lead = bytes[at];
+            if (lead < 0x80)
+                continue;
+            const unsigned second = byteAt(at + 1);
+            const unsigned third = byteAt(at + 2);
+            if ((lead >= 0xD6 && lead <= 0xDF) || (lead == 0xE0 && second >= 0xA0 && second <= 0xA3)
+                || (lead == 0xE2 && second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+                || (lead == 0xE2 && second == 0x81 && third >= 0xA6 && third <= 0xA9)
+                || (lead == 0xEF && (second >= 0xAC && second <= 0xBB)) || (lead == 0xEF && second == 0xBF && third >= 0xBE)
+                || (lead == 0xF0 && second >= 0x90 && second <= 0x9F))
+                return true;
+        }
+        return false;
     }
 
     // The same with the places between characters as well: the last place at or before last,
@@ -115,6 +166,7 @@ private:
             boundaries.push_back(Boundary { at, characterOfSequence(m_text, m_begin + at, length) });
             at += length;
         }
+        measureBeginnings(std::min(last, m_size));
         for (size_t k = boundaries.size(); k-- > 0;) {
             const Boundary& boundary = boundaries[k];
             const size_t next = k + 1 < boundaries.size() ? boundaries[k + 1].at : m_size;
@@ -123,6 +175,9 @@ private:
             for (size_t at = std::min(next, last + 1); at-- > boundary.at + 1;)
                 if (m_text[m_begin + at] == ' ' && fits(at))
                     return at;
+            // A place already known to leave a piece too wide is not asked about.
+            if (surelyTooWide(boundary.at))
+                continue;
             const bool place = m_text[m_begin + boundary.at] == ' '
                 || (k > 0 && mayBreakBetween(boundaries[k - 1].after, boundary.after));
             if (place && fits(boundary.at))
@@ -136,6 +191,10 @@ private:
     size_t longestFittingRun() const
     {
         const unsigned most = m_measures.maxNarrow > 1 ? m_measures.maxNarrow : 1;
+        size_t reach = 0;
+        for (unsigned count = 0; reach < m_size && count < most; ++count)
+            reach += length(reach);
+        measureBeginnings(reach);
         size_t best = length(0);
         for (unsigned count = 1; best < m_size && count < most; ++count) {
             const size_t next = best + length(best);
@@ -146,7 +205,44 @@ private:
         return best;
     }
 
-    bool fits(size_t bytes) const { return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth; }
+    // The widths of every beginning of the rest up to reach bytes, measured together in one walk,
+    // so that the places tried are not each measured anew from the start of the row. A beginning
+    // whose width the walk could not give may still be bounded (a row put in display order); one
+    // whose bounds lie on both sides of the text width is measured on its own when it is tried.
+    void measureBeginnings(size_t reach) const
+    {
+        m_widths = &m_measurer.prefixWidths(m_text.substr(m_begin, reach));
+        m_bounds = m_measurer.prefixWidthBounds();
+    }
+
+    // Whether the piece of the first bytes surely fits (Fits), surely does not (TooWide), or
+    // must be measured to tell (Unknown).
+    enum class Verdict { Fits, TooWide, Unknown };
+    Verdict knownFit(size_t bytes) const
+    {
+        if (!m_widths || bytes >= m_widths->size())
+            return Verdict::Unknown;
+        const int known = (*m_widths)[bytes];
+        if (known != TextMeasurer::UnknownWidth)
+            return known <= m_measures.textWidth ? Verdict::Fits : Verdict::TooWide;
+        if (m_bounds && bytes < m_bounds->least.size()) {
+            if (m_bounds->most[bytes] <= m_measures.textWidth)
+                return Verdict::Fits;
+            if (m_bounds->least[bytes] > m_measures.textWidth)
+                return Verdict::TooWide;
+        }
+        return Verdict::Unknown;
+    }
+
+    bool surelyTooWide(size_t bytes) const { return knownFit(bytes) == Verdict::TooWide; }
+
+    bool fits(size_t bytes) const
+    {
+        const Verdict verdict = knownFit(bytes);
+        if (verdict != Verdict::Unknown)
+            return verdict == Verdict::Fits;
+        return m_measurer.width(m_text.substr(m_begin, bytes)) <= m_measures.textWidth;
+    }
     size_t length(size_t at) const { return sequenceLength(m_text, m_begin + at, m_begin + m_size); }
 
     std::string_view m_text;
@@ -154,6 +250,10 @@ private:
     size_t m_size;
     TextMeasurer& m_measurer;
     const WrapMeasures& m_measures;
+    // The widths of the beginnings measured together, or null; the measurer's own list.
+    mutable const std::vector<int>* m_widths = nullptr;
+    // Bounds of the widths left unknown, or null; the measurer's own.
+    mutable const TextMeasurer::WidthBounds* m_bounds = nullptr;
 };
 
 unsigned countBound(const WrapMeasures& measures) { return std::max(measures.minChars, measures.maxNarrow); }

@@ -5,6 +5,8 @@
 #include "display/Display.h"
 #include "input/Input.h"
 #include "reading/BookEncoding.h"
+#include "reading/BookmarkFile.h"
+#include "reading/BookmarkScreen.h"
 #include "reading/ChapterFinder.h"
 #include "reading/ContentsView.h"
 #include "reading/Document.h"
@@ -112,16 +114,26 @@ void showContents(ViewState& view)
         view.showSamePage();
 }
 
-// The book's bookmarks, to go to one of them or remove it.
+// The book's bookmarks, to go to one of them or remove it; leaving the list shows the same page
+// again.
 void showBookmarks(ViewState& view)
 {
-    (void)view;
+    const std::optional<TextPos> top = BookmarkScreen::run(display.CurrentFile);
+    if (top)
+        view.move(*top, Direction::Forward, Shift::No);
+    else
+        view.showSamePage();
 }
 
-// Keeps the top of the page shown as a bookmark.
+// Keeps the top of the page shown as a bookmark, named by the page's first words, and shows the
+// same page again. The page is drawn once more first: only a drawing tells its top, whichever way
+// it was drawn.
 void addBookmark(ViewState& view)
 {
-    (void)view;
+    view.draw();
+    const TextPos top = view.pageTop();
+    view.showSamePage();
+    keepBookmark(display.CurrentFile, bookmarkAt(document.lines, top));
 }
 
 // The book's encoding, chosen from a list over the page: "Automatic", then the encodings the

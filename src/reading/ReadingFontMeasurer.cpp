@@ -10,6 +10,12 @@ const std::vector<SpaceWidth>& ReadingFontMeasurer::spaceWidths(std::string_view
     return m_spaces;
 }
 
+const std::vector<int>& ReadingFontMeasurer::prefixWidths(std::string_view text)
+{
+    m_display.prefixWidths(text, m_widths, m_display.mainFont, &m_bounds.least, &m_bounds.most);
+    return m_widths;
+}
+
 // The font alone does not tell the layout: a font closed and another opened may get the same
 // address, so the count of the display's refreshes is part of it.
 TextMeasurer::Identity ReadingFontMeasurer::identity() const

@@ -13,8 +13,12 @@ public:
     int width(std::string_view text) override;
     const std::vector<SpaceWidth>& spaceWidths(std::string_view text) override;
     Identity identity() const override;
+    const std::vector<int>& prefixWidths(std::string_view text) override;
+    const WidthBounds* prefixWidthBounds() const override { return m_bounds.least.empty() ? nullptr : &m_bounds; }
 
 private:
     Display& m_display;
     std::vector<SpaceWidth> m_spaces;
+    std::vector<int> m_widths;
+    WidthBounds m_bounds;
 };

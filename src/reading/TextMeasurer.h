@@ -31,4 +31,27 @@ public:
     // next call.
     virtual const std::vector<SpaceWidth>& spaceWidths(std::string_view text) = 0;
     virtual Identity identity() const = 0;
+
+    // The width of every beginning of the text, as width() gives it for that beginning alone:
+    // element p for the first p bytes, p from 0 to the text's size, or UnknownWidth where it
+    // was not measured together with the others (the caller then asks width()). A measurer that
+    // can measure all beginnings in one walk of the text says so here; this one measures none.
+    // The list is the measurer's own and stays as it is until its next call.
+    static constexpr int UnknownWidth = -1;
+    virtual const std::vector<int>& prefixWidths(std::string_view text)
+    {
+        m_unknownWidths.assign(text.size() + 1, UnknownWidth);
+        return m_unknownWidths;
+    }
+
+    // Bounds of the widths that the last prefixWidths left unknown: least[p] <= width() of the
+    // first p bytes <= most[p]; null when it knows none.
+    struct WidthBounds {
+        std::vector<int> least;
+        std::vector<int> most;
+    };
+    virtual const WidthBounds* prefixWidthBounds() const { return nullptr; }
+
+private:
+    std::vector<int> m_unknownWidths;
 };

@@ -197,6 +197,19 @@ e2e_running()
     [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
+# The context switches of every thread of the program so far, voluntary and involuntary (from
+# /proc/PID/task/*/status): each time a thread gives up the processor, by waiting or by being
+# preempted. While the program rests this counts its wake-ups. Fails when they cannot be read.
+e2e_context_switches()
+{
+    [ -n "${E2E_PID:-}" ] || return 1
+    local count
+    count=$(cat /proc/"$E2E_PID"/task/*/status 2>/dev/null \
+        | awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { sum += $2; seen = 1 } END { if (seen) print sum }') || return 1
+    [[ $count =~ ^[0-9]+$ ]] || return 1
+    echo "$count"
+}
+
 # Waits up to $1 seconds (default 10) for the program to end. Returns 0 and sets E2E_STATUS to its
 # exit status when it ended, returns 1 when it is still running.
 e2e_wait_exit()
