@@ -32,6 +32,9 @@
 #include "DocumentGenerator.h"
 #include "IconvConversion.h"
 
+#include "input/Input.h"
+#include "reading/ChapterFinder.h"
+#include "reading/ContentsView.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
 #include "reading/ReadingPlace.h"
@@ -52,6 +55,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -452,6 +456,109 @@ void firstVisits(const std::string& path)
                 "(goals 20 and 30 ms) %s\n",
         goEndWall, goEndCpu, goEndWall / floor, aheadWall, aheadCpu, longestMoment,
         verdict(goEndWall <= 20 && aheadWall <= 30));
+}
+
+// ---- Contents ----------------------------------------------------------------------------------
+
+// The chapters of the document: finding them in its lines, by the median of five finds, with
+// FixGutenburg off and on; and then, with the chapters kept, opening the contents from a page at
+// the start, the middle and the end (the page drawn again, the list drawn and presented) and
+// going to the next chapter (one step down the list, Select, the chapter's page drawn and
+// presented), each against the render floor of the chapter's page. The buttons come from a
+// script: a poll that finds one held never waits.
+void measureContents(const std::string& path, int repeats)
+{
+    for (int fixGutenburg : { 0, 1 }) {
+        display.FixGutenburg = fixGutenburg;
+        display.CurrentFile = path;
+        document.drawPos = TextPos();
+        loadDocument();
+        std::vector<double> finds;
+        std::vector<double> cpuFinds;
+        size_t found = 0;
+        for (int i = 0; i < 5; ++i) {
+            const double start = nowMs();
+            const double cpuStart = threadCpuMs();
+            found = findChapters(document.lines).size();
+            finds.push_back(nowMs() - start);
+            cpuFinds.push_back(threadCpuMs() - cpuStart);
+        }
+        const Summary find = summarise(finds);
+        const Summary cpuFind = summarise(cpuFinds);
+        std::printf("  contents, FixGutenburg %d: %zu chapters found in %zu lines in %.2f ms (slowest %.2f ms; processor "
+                    "time %.2f ms; goal 50 ms) %s\n",
+            fixGutenburg, found, document.lines.size(), find.median, find.max, cpuFind.median,
+            verdict(find.median <= 50.0));
+    }
+
+    static Uint8 keys[SDLK_LAST];
+    const SDLKey down = keyForButton(input.binding(Action::LineDown).pairs[0].first);
+    const SDLKey select = keyForButton(input.binding(Action::Select).pairs[0].first);
+    std::vector<double> opens;
+    std::vector<double> goes;
+    std::vector<double> ratios;
+    std::vector<double> openRatios;
+    const std::vector<Chapter>& chapters = keptChapters(document.lines, document.chapters);
+    if (chapters.size() < 2) {
+        // Nothing to go to: not a figure of this document.
+        std::printf("  contents: opening and going to a chapter not measured, the document has fewer than two "
+                    "chapters\n");
+        return;
+    }
+    for (const Position& position : positions()) {
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            View view;
+            view.set(position.pos, true, Shift::No);
+            view.draw();
+            int polls = 0;
+            double listShown = 0;
+            double selected = 0;
+            input.setKeyStateSource([&]() -> const Uint8* {
+                std::fill(std::begin(keys), std::end(keys), 0);
+                const int poll = polls++;
+                if (poll == 0) {
+                    listShown = nowMs();
+                    keys[down] = 1;
+                }
+                if (poll == 2) {
+                    keys[select] = 1;
+                    selected = nowMs();
+                }
+                return keys;
+            });
+            const double start = nowMs();
+            // As the reading view does: the page drawn again, then the list over it.
+            view.set(view.top(), true, Shift::No);
+            view.draw();
+            const std::optional<TextPos> top = ContentsView::run(chapters, view.top());
+            input.setKeyStateSource({});
+            if (!top)
+                continue;
+            view.set(*top, true, Shift::No);
+            drawnRows.clear();
+            view.draw();
+            const double end = nowMs();
+            const double floor = renderFloor();
+            opens.push_back(listShown - start);
+            goes.push_back(end - selected);
+            ratios.push_back((end - selected) / floor);
+            openRatios.push_back((listShown - start) / floor);
+        }
+    }
+    if (goes.empty()) {
+        printNotMeasured("contents: opening and going to a chapter", "no chapter was chosen");
+        return;
+    }
+    const Summary open = summarise(opens);
+    const Summary go = summarise(goes);
+    const Summary ratio = summarise(ratios);
+    const Summary openRatio = summarise(openRatios);
+    // Opening draws the page again (as the view does before the list) and then the list: two
+    // screens, reported against one page's floor without a goal of its own.
+    std::printf("  contents: opening the list %.3f ms (p99 %.3f; %.2f x a page's render floor); going to a chapter "
+                "%.3f ms (p99 %.3f), %.2f x the render floor of its page (p99 %.2f; goal 2.00) %s\n",
+        open.median, open.p99, openRatio.median, go.median, go.p99, ratio.median, ratio.p99,
+        verdict(ratio.median <= 2.0));
 }
 
 // ---- Loading and memory -------------------------------------------------------------------------
@@ -1068,6 +1175,10 @@ int main(int argc, char** argv)
             turnOptions.justifications = { 0 };
             turnOptions.repeats = std::min(turnOptions.repeats, 3);
             turnOptions.budgetMs = std::min(turnOptions.budgetMs, 2000.0);
+        }
+        if (!turnsOnly) {
+            loadSettings(workspace, documentFont, documentSize, 0, 0);
+            measureContents(path, std::min(turnOptions.repeats, 20));
         }
         for (int rotate : turnOptions.rotations) {
             for (int justify : turnOptions.justifications) {

@@ -170,8 +170,22 @@ private:
     uint64_t m_generation;
 };
 
-// The document being read: its logical lines, the two reading positions and the row breaks of
-// its lines remembered between pages.
+// A chapter heading found in the document's lines (ChapterFinder.h): the text the contents show
+// for it and where it stands.
+struct Chapter {
+    std::string title;
+    TextPos place;
+};
+
+// The chapters found in the lines of one generation (DocumentLines::generation); generation 0,
+// which no lines have, until they are looked for.
+struct FoundChapters {
+    uint64_t generation = 0;
+    std::vector<Chapter> chapters;
+};
+
+// The document being read: its logical lines, the two reading positions, the row breaks of its
+// lines remembered between pages and the chapters found in it.
 class Document {
 public:
     DocumentLines lines;
@@ -183,4 +197,6 @@ public:
     // After a forward drawing: the page top. After a backward drawing: the position after the
     // last row shown.
     TextPos anchorPos;
+    // Looked for the first time the contents are shown, and kept until another document is loaded.
+    FoundChapters chapters;
 };

@@ -185,6 +185,8 @@ void loadDocument(const std::string& encoding)
     int trackX = 0;
     int trackY = 0;
     showLoadingBox(trackX, trackY);
+    // The chapters of the document shown before go with it.
+    document.chapters = FoundChapters();
 
     // Read (into the buffer of the document shown before, whose lines go), convert to UTF-8 if the
     // text is in another encoding, and cut into lines and clean up in the buffer that holds the

@@ -7,6 +7,8 @@
 #include "reading/BookEncoding.h"
 #include "reading/BookmarkFile.h"
 #include "reading/BookmarkScreen.h"
+#include "reading/ChapterFinder.h"
+#include "reading/ContentsView.h"
 #include "reading/Document.h"
 #include "reading/DocumentLoading.h"
 #include "reading/PageComposition.h"
@@ -98,10 +100,18 @@ void goTo(ViewState& view)
         view.showSamePage();
 }
 
-// The book's chapters, to go to one of them.
+// The book's chapters, found in its text the first time they are asked for, in a list that
+// opens at the chapter of the page shown; choosing one shows the page whose top is the start of
+// the row of its heading, and leaving the list shows the same page again.
 void showContents(ViewState& view)
 {
-    (void)view;
+    // Drawn again so that the page top is known whichever way the page was drawn.
+    view.draw();
+    const std::optional<TextPos> top = ContentsView::run(keptChapters(document.lines, document.chapters), view.pageTop());
+    if (top)
+        view.move(*top, Direction::Forward, Shift::No);
+    else
+        view.showSamePage();
 }
 
 // The book's bookmarks, to go to one of them or remove it; leaving the list shows the same page
