@@ -331,22 +331,7 @@ protected:
         buttons.hold({ input.binding(Action::Exit).pairs[0].first });
     }
 
-    TextPos storedTop()
-    {
-        const std::string bytes = workspace.read("list.tlb");
-        TextPos top { -1, -1 };
-        if (bytes.size() != 8)
-            return top;
-        auto field = [&](size_t at) {
-            uint32_t value = 0;
-            for (size_t i = 0; i < 4; ++i)
-                value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-            return static_cast<int32_t>(value);
-        };
-        top.line = field(0);
-        top.offset = field(4);
-        return top;
-    }
+    TextPos storedTop() { return workspace.storedTop("list.tlb"); }
 
     // Whether the list's row shows the text, on the highlight or not: the row as drawn against
     // the text drawn there again on its own background. (The frame's rounded corners at the left
