@@ -561,6 +561,37 @@ void measureContents(const std::string& path, int repeats)
         verdict(ratio.median <= 2.0));
 }
 
+// "Go to" a per cent: from a page at the start, the middle and the end of the document, the page
+// at every tenth per cent is found (pageTopAtPercent, as the box's Select does) and drawn; the
+// time from Select to the page shown against the render floor of that page. The row breaks are
+// those the reading left: a per cent inside a paragraph not wrapped yet wraps it first, as the
+// view would.
+void measureGoTo(int repeats)
+{
+    std::vector<double> goes;
+    std::vector<double> ratios;
+    for (const Position& position : positions()) {
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            for (int percent = 0; percent <= 100; percent += 10) {
+                View view;
+                view.set(position.pos, true, Shift::No);
+                view.draw();
+                const double start = nowMs();
+                view.set(pageTopAtPercent(percent), true, Shift::No);
+                drawnRows.clear();
+                view.draw();
+                const double took = nowMs() - start;
+                goes.push_back(took);
+                ratios.push_back(took / renderFloor());
+            }
+        }
+    }
+    const Summary go = summarise(goes);
+    const Summary ratio = summarise(ratios);
+    std::printf("  go to a per cent: %.3f ms (p99 %.3f), %.2f x the render floor of its page (p99 %.2f; goal 2.00) %s\n",
+        go.median, go.p99, ratio.median, ratio.p99, verdict(ratio.median <= 2.0));
+}
+
 // ---- Loading and memory -------------------------------------------------------------------------
 
 // The floor of a load: reading the file into memory (zeroed first, as a new buffer is) and counting
@@ -1179,6 +1210,7 @@ int main(int argc, char** argv)
         if (!turnsOnly) {
             loadSettings(workspace, documentFont, documentSize, 0, 0);
             measureContents(path, std::min(turnOptions.repeats, 20));
+            measureGoTo(std::min(turnOptions.repeats, 5));
         }
         for (int rotate : turnOptions.rotations) {
             for (int justify : turnOptions.justifications) {

@@ -7,6 +7,7 @@
 
 #include "reading/Document.h"
 #include "reading/LineBreaks.h"
+#include "reading/DocumentPercent.h"
 #include "reading/PageWalk.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +409,41 @@ TEST(PagesAsText, OtherWidthsAreNeverShownWithOldBreaks)
     const size_t before = measurer.widthCalls();
     composePage(lines, breaks, measurer, layoutOf(14, 3), start);
     EXPECT_EQ(measurer.widthCalls(), before);
+}
+
+// The row that holds a byte (what "Go to", the contents and a change of encoding show) is, for
+// every byte of every line, the row of the oracle's wrapping whose text runs past it; the place
+// after the end is the end, and lines too short to be measured are one row.
+TEST(RowsAsText, TheRowThatHoldsEveryByte)
+{
+    std::vector<std::string> text = { "", "ab", repeat("word ", 60) + repeat("x", 40) + " tail",
+        repeat("\xE4\xB8\xAD\xE6\x96\x87", 30) };
+    DocumentLines lines;
+    lines = text;
+    for (int textWidth : { 6, 17, 40 }) {
+        SCOPED_TRACE(std::to_string(textWidth) + " pixels");
+        TabledMeasurer measurer({ { "W", 3 }, { "x", 2 }, { "\xE6\x96\x87", 3 } });
+        LineBreakCache breaks;
+        const std::vector<DocumentRow> rows = everyRow(lines, measurer, textWidth);
+        for (size_t line = 0; line < lines.size(); ++line) {
+            for (size_t offset = 0; offset <= lines[line].size(); ++offset) {
+                TextPos expected { static_cast<int32_t>(line), 0 };
+                for (const DocumentRow& row : rows) {
+                    if (row.start.line != static_cast<int32_t>(line))
+                        continue;
+                    expected = row.start;
+                    const size_t end = static_cast<size_t>(row.start.offset) + row.text.size();
+                    if (end + (end < lines[line].size() && lines[line][end] == ' ' ? 1 : 0) > offset
+                        || end >= lines[line].size())
+                        break;
+                }
+                const TextPos found = rowHolding(lines, breaks, measurer, textWidth,
+                    TextPos { static_cast<int32_t>(line), static_cast<int32_t>(offset) });
+                ASSERT_EQ(describe(found), describe(expected)) << "line " << line << ", byte " << offset;
+            }
+        }
+        EXPECT_EQ(describe(rowHolding(lines, breaks, measurer, textWidth, TextPos { 4, 0 })), describe(TextPos { 4, 0 }));
+    }
 }
 
 }

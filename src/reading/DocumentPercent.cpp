@@ -53,12 +53,6 @@ TextPos rowHolding(const DocumentLines& lines, LineBreakCache& breaks, TextMeasu
     // The row that holds the byte is the first whose end, with the space its break consumed,
     // lies past it.
     breaks.validate(lines, measurer, textWidth);
-    LineBreakCache::Forward pieces = breaks.forward(top.line, line, 0);
-    Piece piece;
-    while (pieces.next(piece)) {
-        top.offset = static_cast<int32_t>(piece.start);
-        if (afterPiece(line, piece) > offset)
-            break;
-    }
+    top.offset = static_cast<int32_t>(breaks.pieceStartHolding(top.line, line, static_cast<size_t>(offset)));
     return top;
 }

@@ -554,6 +554,23 @@ LineBreakCache::Forward LineBreakCache::forward(int32_t index, std::string_view 
     return forward;
 }
 
+size_t LineBreakCache::pieceStartHolding(int32_t index, std::string_view text, size_t offset)
+{
+    makeRoom(index);
+    // A line too short to be measured is one piece from its start, as forward makes it.
+    const unsigned n = countCharactersUpTo(text, 0, text.size(), countBound(m_measures));
+    if (n < m_measures.minChars || n == 0)
+        return 0;
+    Line& line = entry(index);
+    while (chainEnd(line, text) <= offset && extendChain(line, text)) {
+    }
+    if (line.chain.empty())
+        return 0;
+    const auto found = std::upper_bound(line.chain.begin(), line.chain.end(), offset,
+        [&](size_t at, const Piece& piece) { return at < afterPiece(text, piece); });
+    return found == line.chain.end() ? line.chain.back().start : found->start;
+}
+
 bool LineBreakCache::Forward::next(Piece& piece)
 {
     if (m_done)

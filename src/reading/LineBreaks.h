@@ -114,6 +114,13 @@ public:
     };
     Forward forward(int32_t index, std::string_view line, size_t offset);
 
+    // The start of the piece of the line's wrapping from its start that holds the byte at offset:
+    // the first piece whose end, with the space its break consumed, lies past it (the last piece
+    // when none does). The same piece as walking forward from 0 finds, but found by a binary
+    // search in the remembered pieces, so that going to a place deep in a long paragraph costs
+    // no walk through all its rows before it.
+    size_t pieceStartHolding(int32_t index, std::string_view line, size_t offset);
+
     // The pieces of the first end bytes of the line, as the wrapping of line.substr(0, end) gives
     // them (end at most the line's length).
     class Prefix {
