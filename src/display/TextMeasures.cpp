@@ -354,6 +354,23 @@ bool TextMeasures::provides(TTF_Font* font, uint16_t character)
     return glyph && glyph->index != 0;
 }
 
+namespace {
+
+// The first font of the chain that has the character, as has(k, character) tells for the chain's
+// k-th font; the first font when none has it (it draws its replacement glyph).
+template <class Has>
+TTF_Font* fontHaving(const TextMeasures::FontChain& chain, uint16_t character, Has has)
+{
+    if (has(0, character))
+        return chain.fonts[0];
+    for (size_t k = 1; k < chain.count; ++k)
+        if (chain.fonts[k] && has(k, character))
+            return chain.fonts[k];
+    return chain.fonts[0];
+}
+
+}
+
 void TextMeasures::cutRuns(const FontChain& chain, std::string_view text, std::vector<Run>& runs, std::string& runText)
 {
     runs.clear();
@@ -370,16 +387,9 @@ void TextMeasures::cutRuns(const FontChain& chain, std::string_view text, std::v
             continue;
         if (character > 0xFFFF || character == SwappedByteOrderMark)
             character = ReplacementCharacter;
-        TTF_Font* font = chain.fonts[0];
         // Most characters come from the first font, whose answer the walk has at hand.
-        if (!provides(font, static_cast<uint16_t>(character))) {
-            for (size_t k = 1; k < chain.count; ++k) {
-                if (chain.fonts[k] && provides(chain.fonts[k], static_cast<uint16_t>(character))) {
-                    font = chain.fonts[k];
-                    break;
-                }
-            }
-        }
+        TTF_Font* const font = fontHaving(chain, static_cast<uint16_t>(character),
+            [&](size_t k, uint16_t c) { return provides(chain.fonts[k], c); });
         if (runs.empty() || runs.back().font != font)
             runs.push_back(Run { font, runText.size(), runText.size() });
         appendUtf8(runText, character);
@@ -529,15 +539,7 @@ bool TextMeasures::prefixWidths(const FontChain& chain, std::string_view text, s
             continue;
         if (character > 0xFFFF || character == SwappedByteOrderMark)
             character = ReplacementCharacter;
-        TTF_Font* font = chain.fonts[0];
-        if (!has(0, static_cast<uint16_t>(character))) {
-            for (size_t k = 1; k < chain.count; ++k) {
-                if (chain.fonts[k] && has(k, static_cast<uint16_t>(character))) {
-                    font = chain.fonts[k];
-                    break;
-                }
-            }
-        }
+        TTF_Font* const font = fontHaving(chain, static_cast<uint16_t>(character), has);
         if (m_runs.empty() || m_runs.back().font != font)
             m_runs.push_back(Run { font, m_runText.size(), m_runText.size() });
         appendUtf8(m_runText, character);
