@@ -472,6 +472,9 @@ TEST_F(PowerCutTest, KillsAtRandomMomentsLeaveValidPlaceFilesAndConfiguration)
             << marksName << " after kill " << kills << " (seed " << seed << ") is neither the list being stored nor "
             << "the one before it:\n" << marks;
         bookmarkListsSeen.insert(marks);
+        // The next child starts from the list on the storage, not from the last one logged: a kill
+        // before a store leaves the older list, which is then the one the next store replaces.
+        log.bookmarks = marks;
 
         for (const Book& book : Books) {
             const std::string name = placeFileName(book.path);
